@@ -1,0 +1,86 @@
+#include "LaunchDlg.h"
+
+#include "Catalogue.h"
+#include "ResourceException.h"
+#include "WinApp.h"
+#include "resource.h"
+
+namespace {
+// Quoted, so that a path with spaces starts that program and no prefix of it.
+void Launch(const std::string& program) {
+    WinExec(("\"" + program + "\"").c_str(), SW_SHOWMAXIMIZED);
+}
+}  // namespace
+
+const MsgEntry CLaunchDlg::messageEntries[] = {
+    OnClicked(IDC_LAUNCH_TITLE1, &CLaunchDlg::OnLaunchTitle1),
+    OnClicked(IDC_LAUNCH_TITLE2, &CLaunchDlg::OnLaunchTitle2),
+    OnClicked(IDC_LAUNCH_TITLE3, &CLaunchDlg::OnLaunchTitle3),
+    OnClicked(IDC_LAUNCH_DEMO, &CLaunchDlg::OnLaunchDemo),
+};
+const MsgMap CLaunchDlg::messageMap = MakeMsgMap(&CDialog::messageMap, messageEntries);
+const MsgMap* CLaunchDlg::GetMessageMap() const { return &messageMap; }
+
+CLaunchDlg::CLaunchDlg(CWnd* parent) : CDialog(IDD_LAUNCH, parent) {
+    CBitmapButton* buttons[] = {&m_btnTitle1, &m_btnTitle2, &m_btnTitle3, &m_btnDemo};
+    for (int i = 0; i < 4; ++i) {
+        const CatalogueEntry& e = kCatalogue[i];
+        if (!buttons[i]->LoadBitmaps(e.imageNormal, e.imagePressed, e.imageFocused))
+            AfxThrowResourceException();
+    }
+}
+
+BOOL CLaunchDlg::OnInitDialog() {
+    SetDlgItemText(IDCANCEL, LoadResString(IDS_QUIT));
+    int y = 14;
+    RECT message;
+    ::GetWindowRect(GetDlgItem(IDC_LAUNCH_MESSAGE), &message);
+    const int installed[] = {m_bInstall1, m_bInstall2, m_bInstall3, 1};
+    CBitmapButton* buttons[] = {&m_btnTitle1, &m_btnTitle2, &m_btnTitle3, &m_btnDemo};
+    for (int i = 0; i < 4; ++i) {
+        const CatalogueEntry& e = kCatalogue[i];
+        if (installed[i])
+            PlaceLaunchEntry(y, 64, e.buttonId, e.labelId, e.labelTextId, message.left, message.top,
+                             message.right, message.bottom, *buttons[i]);
+    }
+    m_strMessage = LoadResString(IDS_INSTALL_DONE);
+    m_strExitMessage = LoadResString(IDS_START_MENU_HINT);
+    SetDlgItemText(IDC_LAUNCH_MESSAGE, m_strMessage);
+    return TRUE;
+}
+
+void CLaunchDlg::PlaceLaunchEntry(int& y, int step, UINT buttonId, UINT labelId, UINT textId,
+                                  int L, int T, int R, int B, CBitmapButton& button) {
+    const int h = B - T;
+    const int w = R - L;
+    const int dy = (3 * h) / 2;
+    const int x = L / 3;
+
+    HWND control = GetDlgItem(buttonId);
+    ::ShowWindow(control, SW_SHOWMAXIMIZED);
+    ::MoveWindow(control, x, y + dy, w, h, TRUE);
+    ::BringWindowToTop(control);
+
+    HWND label = GetDlgItem(labelId);
+    ::ShowWindow(label, SW_SHOWMAXIMIZED);
+    ::MoveWindow(label, x + 80, y + dy + 10, w + 200, h / 3, TRUE);
+    ::BringWindowToTop(label);
+
+    button.SubclassDlgItem(buttonId, this);
+    button.SizeToContent();
+    SetDlgItemText(labelId, LoadResString(textId));
+    y += step;
+}
+
+void CLaunchDlg::OnLaunchTitle1() { Launch(m_strProgram1); }
+void CLaunchDlg::OnLaunchTitle2() { Launch(m_strProgram2); }
+void CLaunchDlg::OnLaunchTitle3() { Launch(m_strProgram3); }
+void CLaunchDlg::OnLaunchDemo() { Launch(m_strProgramDemo); }
+
+void CLaunchDlg::OnCancel() {
+    // A second Quit queued behind the first must not bring a second hint.
+    if (m_bClosing) return;
+    m_bClosing = true;
+    CDialog::OnCancel();
+    MessageBox(m_strExitMessage, SETUP_CAPTION, MB_ICONINFORMATION | MB_OK);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The panel that ends the installation: a picture button per installed title and the demo.
+
+#include <string>
+
+#include "BitmapButton.h"
+#include "Dialog.h"
+
+class CLaunchDlg : public CDialog {
+public:
+    // Loads the button images; a missing one raises CResourceException.
+    explicit CLaunchDlg(CWnd* parent = nullptr);
+
+    // Shows and places one entry's button and label below the previous one. The rectangle is
+    // in screen coordinates and is used as client coordinates as it stands.
+    void PlaceLaunchEntry(int& y, int step, UINT buttonId, UINT labelId, UINT textId, int L, int T,
+                          int R, int B, CBitmapButton& button);
+
+    // Filled by the installation run before the panel is shown.
+    int m_bInstall1 = 0;
+    int m_bInstall2 = 0;
+    int m_bInstall3 = 0;
+    std::string m_strProgram1;
+    std::string m_strProgram2;
+    std::string m_strProgram3;
+    std::string m_strProgramDemo;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+    const MsgMap* GetMessageMap() const override;
+    void OnLaunchTitle1();
+    void OnLaunchTitle2();
+    void OnLaunchTitle3();
+    void OnLaunchDemo();
+
+    CBitmapButton m_btnTitle1;
+    CBitmapButton m_btnTitle2;
+    CBitmapButton m_btnTitle3;
+    CBitmapButton m_btnDemo;
+    std::string m_strMessage;
+    std::string m_strExitMessage;
+
+private:
+    static const MsgEntry messageEntries[];
+    static const MsgMap messageMap;
+    bool m_bClosing = false;
+};

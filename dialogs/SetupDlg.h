@@ -1,0 +1,52 @@
+#pragma once
+// The title selection dialog, the program's main window. Its OK handler is the installation
+// run; the installation operations it carries are defined in install/.
+
+#include <string>
+
+#include "Dialog.h"
+
+class CSetupDlg : public CDialog {
+public:
+    explicit CSetupDlg(CWnd* parent = nullptr);
+
+    // Installation operations. They use no member of the dialog and reach one another only
+    // through these virtuals, so a derived class can replace any of them.
+    virtual LONG GetProgramFilesDir(std::string& out);
+    virtual std::string GetSourceRoot();
+    virtual std::string GetWindowsDrive();
+    virtual std::string GetProgramsFolder();
+    virtual HRESULT CreateShortcut(const std::string& description, const std::string& target,
+                                   const std::string& linkPath, const std::string& iconPath,
+                                   const std::string& arguments);
+    virtual BOOL CreateDirectoryTree(const std::string& path);
+    virtual BOOL DirectoryExists(const std::string& path);
+    virtual BOOL MakeDirectory(const std::string& path);
+    virtual std::string InstallTitle(std::string sourceRoot, std::string installRoot,
+                                     std::string folderName, std::string displayName,
+                                     BOOL copyFiles);
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    const MsgMap* GetMessageMap() const override;
+
+    void OnSysCommand(WPARAM, LPARAM);
+    void OnPaint();
+    LRESULT OnQueryDragIcon();
+
+    std::string m_strTitle1;
+    std::string m_strTitle2;
+    std::string m_strTitle3;
+    std::string m_strCancel;
+    int m_bInstall1 = 1;
+    int m_bInstall2 = 1;
+    int m_bInstall3 = 1;
+    HICON m_hIcon;
+
+private:
+    static const MsgEntry messageEntries[];
+    static const MsgMap messageMap;
+    bool m_bRunning = false;
+};

@@ -1,0 +1,41 @@
+#include "WaitDlg.h"
+
+#include "WinApp.h"
+#include "resource.h"
+
+const MsgEntry CWaitDlg::messageEntries[] = {
+    OnMessage(WM_NCLBUTTONDOWN, &CWaitDlg::OnNcLButtonDown),
+    OnMessage(WM_CHAR, &CWaitDlg::OnChar),
+};
+const MsgMap CWaitDlg::messageMap = MakeMsgMap(&CDialog::messageMap, messageEntries);
+const MsgMap* CWaitDlg::GetMessageMap() const { return &messageMap; }
+
+CWaitDlg::CWaitDlg(CWnd* parent) : CDialog(IDD_WAIT, parent) { Create(); }
+
+BOOL CWaitDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CenterWindow();
+    return TRUE;
+}
+
+void CWaitDlg::SetCaption(const std::string& caption) {
+    m_strCaption = caption;
+    SetWindowText(m_strCaption);
+}
+
+void CWaitDlg::ShowMessage(std::string& text) {
+    SetDlgItemText(IDC_WAIT_TEXT, text);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (!AfxGetApp()->PumpMessage()) {
+            // Leave the quit request for the loop that owns it.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+    }
+}
+
+void CWaitDlg::OnNcLButtonDown(WPARAM, LPARAM) { Default(); }
+
+// Keys typed at the notice do nothing.
+void CWaitDlg::OnChar(WPARAM, LPARAM) {}

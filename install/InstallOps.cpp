@@ -1,0 +1,171 @@
+// The installation operations of the selection dialog: folders, directories, shortcuts and
+// the installation of one catalogue entry.
+
+#include <shlobj.h>
+
+#include <cstring>
+
+#include "Catalogue.h"
+#include "Handles.h"
+#include "SetupDlg.h"
+#include "WinApp.h"
+#include "resource.h"
+
+namespace {
+// Longest path the operations accept: MAX_PATH less the terminator.
+constexpr std::size_t kMaxPathChars = MAX_PATH - 1;
+
+std::string WithoutTrailingSeparator(std::string path) {
+    if (!path.empty() && path.back() == '\\') path.pop_back();
+    return path;
+}
+
+// The drive letter part of a directory: everything before the first colon.
+std::string DrivePart(std::string directory) {
+    const std::size_t colon = directory.find(':');
+    if (colon != std::string::npos) directory.erase(colon);
+    return directory;
+}
+
+// Reads a directory whatever its length; `read` has the shape of GetCurrentDirectoryA.
+template <class Read>
+std::string ReadDirectory(Read read) {
+    std::string buffer(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n = read(static_cast<DWORD>(buffer.size()), &buffer[0]);
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return buffer;
+        }
+        buffer.resize(n + 1);
+    }
+}
+}  // namespace
+
+LONG CSetupDlg::GetProgramFilesDir(std::string& out) {
+    static_assert(KEY_READ == 0x20019, "read access as the key is opened on every version");
+    RegKey key;
+    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
+                            KEY_READ, key.put());
+    if (rc != ERROR_SUCCESS) return rc;
+
+    char value[256];
+    DWORD type = 0;
+    DWORD size = sizeof value;
+    rc = RegQueryValueExA(key.get(), "ProgramFilesDir", nullptr, &type,
+                          reinterpret_cast<BYTE*>(value), &size);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (type != REG_SZ) return ERROR_INVALID_DATATYPE;
+    // The system stores what it was given: a string that fills the buffer with no terminator
+    // may have been cut, so it is not used.
+    const std::size_t length = strnlen(value, size);
+    if (length == sizeof value) return ERROR_MORE_DATA;
+    out.assign(value, length);
+    return ERROR_SUCCESS;
+}
+
+std::string CSetupDlg::GetSourceRoot() {
+    return DrivePart(ReadDirectory(GetCurrentDirectoryA)) + ":\\";
+}
+
+std::string CSetupDlg::GetWindowsDrive() {
+    auto windows = [](DWORD size, char* buffer) { return GetWindowsDirectoryA(buffer, size); };
+    return DrivePart(ReadDirectory(windows)) + ":";
+}
+
+std::string CSetupDlg::GetProgramsFolder() {
+    CoTaskMem<ITEMIDLIST> folder;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_PROGRAMS, folder.put()))) return {};
+    char path[MAX_PATH];
+    if (!SHGetPathFromIDListA(folder.get(), path)) return {};
+    return path;
+}
+
+HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::string& target,
+                                  const std::string& linkPath, const std::string& iconPath,
+                                  const std::string& arguments) {
+    ComPtr<IShellLinkA> link;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                  link.put_void());
+    if (FAILED(hr)) return hr;
+    ComPtr<IPersistFile> file;
+    hr = link->QueryInterface(IID_IPersistFile, file.put_void());
+    if (FAILED(hr)) return hr;
+
+    // Each failed step is told, and the link is still written as far as it goes.
+    auto report = [](HRESULT status) {
+        if (FAILED(status)) AfxMessageBox(IDS_SHORTCUT_FAILED);
+        return status;
+    };
+    report(link->SetPath(target.c_str()));
+    report(link->SetDescription(description.c_str()));
+    if (!iconPath.empty()) report(link->SetIconLocation(iconPath.c_str(), 0));
+    if (!arguments.empty()) report(link->SetArguments(arguments.c_str()));
+
+    wchar_t widePath[MAX_PATH];
+    hr = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    if (linkPath.size() <= kMaxPathChars &&
+        MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, widePath, MAX_PATH) > 0)
+        hr = file->Save(widePath, FALSE);
+    return report(hr);
+}
+
+BOOL CSetupDlg::CreateDirectoryTree(const std::string& path) {
+    if (path.size() > kMaxPathChars) {
+        AfxMessageBox(IDS_INVALID_PATH);
+        return FALSE;
+    }
+    const std::string whole = WithoutTrailingSeparator(path);
+    std::size_t separator = whole.find('\\');
+    if (separator == std::string::npos) return FALSE;
+    // The first component (the drive) is taken as given; every level below it is made.
+    for (separator = whole.find('\\', separator + 1); separator != std::string::npos;
+         separator = whole.find('\\', separator + 1)) {
+        const std::string level = whole.substr(0, separator);
+        if (!DirectoryExists(level) && !MakeDirectory(level)) return FALSE;
+    }
+    return DirectoryExists(whole) ? TRUE : MakeDirectory(whole);
+}
+
+BOOL CSetupDlg::DirectoryExists(const std::string& path) {
+    if (path.size() > kMaxPathChars) return FALSE;
+    const std::string name = WithoutTrailingSeparator(path);
+    // An empty drive must answer "not there", not ask for a disk.
+    const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    SetErrorMode(previous);
+    return attributes != INVALID_FILE_ATTRIBUTES;
+}
+
+BOOL CSetupDlg::MakeDirectory(const std::string& path) {
+    if (path.size() <= kMaxPathChars &&
+        CreateDirectoryA(WithoutTrailingSeparator(path).c_str(), nullptr))
+        return TRUE;
+    AfxMessageBox(IDS_INVALID_PATH);
+    return FALSE;
+}
+
+std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installRoot,
+                                    std::string folderName, std::string displayName,
+                                    BOOL copyFiles) {
+    const std::string program = paths::ProgramFile(installRoot, folderName);
+    const std::string icon = paths::IconFile(installRoot, folderName);
+    if (copyFiles) {
+        // Copies that fail are not told: the shortcut is made all the same.
+        CreateDirectoryTree(installRoot + folderName);
+        CopyFileA(paths::ProgramFile(sourceRoot, folderName).c_str(), program.c_str(), FALSE);
+        CopyFileA(paths::IconFile(sourceRoot, folderName).c_str(), icon.c_str(), FALSE);
+    }
+
+    const std::string programs = GetProgramsFolder();
+    if (programs.empty()) {
+        // Without it the menu folder would land at the root of the current drive, the medium.
+        AfxMessageBox(IDS_SHORTCUT_FAILED);
+        return program;
+    }
+    const std::string menuFolder = paths::MenuFolder(programs, displayName);
+    CreateDirectoryTree(menuFolder);
+    CreateShortcut(displayName, program, paths::ShortcutFile(menuFolder, displayName), icon,
+                   paths::kShortcutArguments);
+    return program;
+}

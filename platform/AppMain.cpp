@@ -1,0 +1,9 @@
+#include "WinApp.h"
+
+// The process entry of a program built on the framework; its global CWinApp is already built.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    AfxWinInit(instance);
+    CWinApp* app = AfxGetApp();
+    if (!app->InitInstance()) return app->ExitInstance();
+    return app->Run();
+}

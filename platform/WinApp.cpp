@@ -1,0 +1,91 @@
+#include "WinApp.h"
+
+#include "FrameworkIds.h"
+#include "Wnd.h"
+
+namespace {
+CWinApp* g_app = nullptr;
+
+std::string ExecutableBaseName(HINSTANCE instance) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(instance, path, MAX_PATH);
+    std::string name = path;
+    name.erase(0, name.find_last_of("\\/:") + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name;
+}
+
+HWND MessageBoxOwner() {
+    // Over the window the user last worked with, as a dialog of the main window would be.
+    CWnd* main = AfxGetMainWnd();
+    HWND hwnd = main ? main->GetSafeHwnd() : nullptr;
+    return hwnd ? GetLastActivePopup(hwnd) : nullptr;
+}
+}  // namespace
+
+CWinApp::CWinApp(const char* appName) {
+    g_app = this;
+    if (appName) m_strDisplayName = appName;
+}
+
+CWinApp::~CWinApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+void AfxWinInit(HINSTANCE instance) {
+    CWinApp* app = AfxGetApp();
+    app->m_hInstance = instance;
+    if (app->m_strDisplayName.empty()) app->m_strDisplayName = LoadResString(AFX_IDS_APP_TITLE);
+    if (app->m_strDisplayName.empty()) app->m_strDisplayName = ExecutableBaseName(instance);
+}
+
+CWinApp* AfxGetApp() { return g_app; }
+
+CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+
+HINSTANCE AfxGetResourceHandle() {
+    return g_app && g_app->m_hInstance ? g_app->m_hInstance : GetModuleHandleA(nullptr);
+}
+
+int CWinApp::Run() {
+    while (PumpMessage()) {
+    }
+    return ExitInstance();
+}
+
+BOOL CWinApp::PumpMessage() {
+    MSG msg;
+    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) return FALSE;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return TRUE;
+}
+
+int CWinApp::DoMessageBox(HWND owner, const std::string& text, const std::string& caption,
+                          UINT type) {
+    return MessageBoxA(owner, text.c_str(), caption.c_str(), type);
+}
+
+void CWinApp::ReportResourceException() {
+    DoMessageBox(MessageBoxOwner(), LoadResString(AFX_IDS_RESOURCE_EXCEPTION), m_strDisplayName,
+                 MB_OK | MB_ICONSTOP);
+}
+
+std::string LoadResString(UINT id) {
+    // Every text of the program fits; LoadStringA cuts rather than overruns.
+    char buffer[1024];
+    const int n = LoadStringA(AfxGetResourceHandle(), id, buffer, sizeof buffer);
+    return std::string(buffer, n > 0 ? n : 0);
+}
+
+int AfxMessageBox(const std::string& text, UINT type) {
+    const UINT buttons = type & MB_TYPEMASK;
+    if ((type & MB_ICONMASK) == 0 &&
+        (buttons == MB_OK || buttons == MB_OKCANCEL || buttons == MB_YESNOCANCEL || buttons == MB_YESNO))
+        type |= MB_ICONEXCLAMATION;
+    CWinApp* app = AfxGetApp();
+    return app->DoMessageBox(MessageBoxOwner(), text, app->DisplayName(), type);
+}
+
+int AfxMessageBox(UINT idText, UINT type) { return AfxMessageBox(LoadResString(idText), type); }

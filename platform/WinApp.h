@@ -1,0 +1,56 @@
+#pragma once
+// The application object: process start-up, strings, message boxes and the message pump.
+
+#include <windows.h>
+#include <string>
+
+class CWnd;
+
+class CWinApp {
+public:
+    // With no name, the display name comes from the string table or the executable's name.
+    explicit CWinApp(const char* appName = nullptr);
+    virtual ~CWinApp();
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // Called once by the entry code; FALSE ends the process without a message loop.
+    virtual BOOL InitInstance() { return TRUE; }
+    virtual int Run();
+    virtual int ExitInstance() { return 0; }
+
+    // Every message box of the program goes through here.
+    virtual int DoMessageBox(HWND owner, const std::string& text, const std::string& caption,
+                             UINT type);
+
+    // Version-4 programs get three-dimensional controls from the system itself, so there is
+    // nothing left to switch on; kept so that start-up reads as it is meant.
+    BOOL Enable3dControlsStatic() { return TRUE; }
+
+    // Fetches and dispatches one message; FALSE when it was WM_QUIT.
+    BOOL PumpMessage();
+
+    void ReportResourceException();
+    const std::string& DisplayName() const { return m_strDisplayName; }
+
+    HINSTANCE m_hInstance = nullptr;
+    CWnd* m_pMainWnd = nullptr;
+
+private:
+    friend void AfxWinInit(HINSTANCE);
+    std::string m_strDisplayName;
+};
+
+// Binds the single application object to its module; the entry code calls it first.
+void AfxWinInit(HINSTANCE instance);
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+HINSTANCE AfxGetResourceHandle();
+
+// The string with this ID from the string table; empty when there is none.
+std::string LoadResString(UINT id);
+
+// The program's message box: caption is the display name, and a box of OK, OK/Cancel,
+// Yes/No/Cancel or Yes/No buttons without an icon gets the exclamation icon.
+int AfxMessageBox(UINT idText, UINT type = MB_OK);
+int AfxMessageBox(const std::string& text, UINT type = MB_OK);

@@ -1,0 +1,67 @@
+# Sourced by the run and test commands: a private Wine prefix under build/, a display, and a
+# kept-alive wineserver, all stopped again by stop_session (only what was started here).
+
+BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/mingw}
+export WINEDEBUG=${WINEDEBUG:--all}
+# No host menu entries for saved shortcuts, no offers to install Mono or Gecko.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+XVFB_PID=""
+WINESERVER_STARTED=""
+
+start_xvfb() {
+  local fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local display
+  if ! read -r -t 30 display <"$fifo"; then
+    rm -f "$fifo"
+    echo "Xvfb did not start within 30 s" >&2
+    return 1
+  fi
+  rm -f "$fifo"
+  export DISPLAY=":$display"
+}
+
+# make_prefix DIR MEDIUM: a fresh 32-bit prefix with the medium as CD-ROM drive D: and an
+# empty CD-ROM drive E:.
+make_prefix() {
+  export WINEPREFIX=$1
+  local medium=$2
+  rm -rf "$WINEPREFIX"
+  WINEARCH=win32 timeout 300 wineboot -i >/dev/null 2>&1
+  timeout 60 wineserver -w
+  ln -sfn "$medium" "$WINEPREFIX/dosdevices/d:"
+  ln -sfn "$WINEPREFIX/no-disk" "$WINEPREFIX/dosdevices/e:"
+  local reg
+  for reg in \
+      "HKCU\\Software\\Wine\\Explorer /v Desktop /d Default" \
+      "HKCU\\Software\\Wine\\Explorer\\Desktops /v Default /d 1024x768" \
+      "HKLM\\Software\\Wine\\Drives /v d: /d cdrom" \
+      "HKLM\\Software\\Wine\\Drives /v e: /d cdrom"; do
+    # shellcheck disable=SC2086
+    timeout 60 wine reg add $reg /f >/dev/null 2>&1
+  done
+  # The drive types are read when the server starts.
+  timeout 60 wineserver -w
+}
+
+start_wineserver() {
+  wineserver -p
+  WINESERVER_STARTED=1
+}
+
+stop_session() {
+  if [ -n "$WINESERVER_STARTED" ]; then
+    timeout 30 wineserver -k >/dev/null 2>&1 || true
+    WINESERVER_STARTED=""
+  fi
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+  fi
+}
