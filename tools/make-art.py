@@ -195,6 +195,15 @@ def write_button(path, motif, pressed, width=39, height=38):
     path.write_bytes(header + info + bits)
 
 
+def write_swatch(path, colour, width=8, height=6):
+    """A plain image with a white top-left pixel, for telling images and their origin apart."""
+    rows = [[WHITE if (x, y) == (0, 0) else colour for x in range(width)] for y in range(height)]
+    bits = pack_rows(rows, 4, lambda p: p)
+    info = info_header(width, height, 4, 16) + palette_bytes(PALETTE)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(bits), 0, 0, 14 + len(info))
+    path.write_bytes(header + info + bits)
+
+
 def main(outdir):
     out = Path(outdir)
     out.mkdir(parents=True, exist_ok=True)
@@ -207,6 +216,9 @@ def main(outdir):
         write_button(out / f"{name}-pressed.bmp", MOTIFS[name], pressed=True)
     # Icons for the sample titles of the test medium.
     write_icon(out / "demo.ico", MOTIFS["demo"], [(32, 4), (16, 4)])
+    # Swatches for the framework's own tests.
+    for i, colour in enumerate((RED, LIME, BLUE, YELLOW)):
+        write_swatch(out / f"swatch-{i}.bmp", colour)
 
 
 if __name__ == "__main__":

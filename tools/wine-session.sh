@@ -50,7 +50,7 @@ make_prefix() {
 }
 
 start_wineserver() {
-  wineserver -p
+  wineserver -p >/dev/null 2>&1 </dev/null
   WINESERVER_STARTED=1
 }
 

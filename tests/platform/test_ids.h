@@ -1,0 +1,13 @@
+#pragma once
+#define IDD_PLAIN 200
+#define IDD_OFFSET 201
+#define IDD_ABSALIGN 202
+#define IDD_CONTROLS 210
+#define IDC_CHECK 300
+#define IDC_PICTURE 301
+#define IDS_ACCENTED 900
+#define IDB_SWATCH_RED 910
+#define IDB_SWATCH_GREEN 911
+#define IDB_SWATCH_BLUE 912
+#define IDB_SWATCH_YELLOW 913
+#define IDB_MISSING 919

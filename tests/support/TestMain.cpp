@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "WinApp.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    AfxWinInit(GetModuleHandleA(nullptr));
+    return RUN_ALL_TESTS();
+}
