@@ -1,1 +1,270 @@
-// placeholder
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "Catalogue.h"
+#include "Handles.h"
+#include "SetupProbe.h"
+#include "TestSupport.h"
+#include "resource.h"
+
+namespace {
+using Calls = std::vector<std::string>;
+
+const char kInvalidPath[] = "Chemin invalide !";
+
+std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const RecordedBox& b : TestApp().boxes) texts.push_back(b.text);
+    return texts;
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool IsDirectory(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+class InstallOps : public testing::Test {
+protected:
+    void SetUp() override {
+        TestApp().boxes.clear();
+        dir = FreshTempDir("install-ops");
+    }
+    void TearDown() override { RemoveTree(dir); }
+
+    SetupProbe ops;
+    std::string dir;
+};
+
+struct TreeCase {
+    const char* name;
+    std::string path;
+    BOOL result;
+    Calls calls;
+};
+class TreeLevels : public testing::TestWithParam<TreeCase> {};
+
+// Nothing exists and every level can be made: the calls show which levels are tried.
+TEST_P(TreeLevels, AreTriedFromTheSecondComponentDown) {
+    TestApp().boxes.clear();
+    SetupProbe ops;
+    ops.exists = [](const std::string&) { return FALSE; };
+    ops.make = [](const std::string&) { return TRUE; };
+    EXPECT_EQ(GetParam().result, ops.CreateDirectoryTree(GetParam().path));
+    EXPECT_EQ(GetParam().calls, Calls(ops.calls.begin() + 1, ops.calls.end()));
+    EXPECT_TRUE(TestApp().boxes.empty());
+}
+
+const Calls kProgramFilesLevels = {
+    "exists C:\\Program Files", "make C:\\Program Files",
+    "exists C:\\Program Files\\Quenvik", "make C:\\Program Files\\Quenvik"};
+
+INSTANTIATE_TEST_SUITE_P(
+    InstallOps, TreeLevels,
+    testing::Values(
+        TreeCase{"TrailingSeparator", "C:\\Program Files\\Quenvik\\", TRUE, kProgramFilesLevels},
+        TreeCase{"NoTrailingSeparator", "C:\\Program Files\\Quenvik", TRUE, kProgramFilesLevels},
+        TreeCase{"LeadingSeparator", "\\Quenvik\\X", TRUE,
+                 {"exists \\Quenvik", "make \\Quenvik", "exists \\Quenvik\\X", "make \\Quenvik\\X"}},
+        TreeCase{"DriveOnly", "C:\\", FALSE, {}},
+        TreeCase{"NoSeparator", "Quenvik", FALSE, {}},
+        TreeCase{"Empty", "", FALSE, {}}),
+    [](const testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InstallOps, TreeSkipsLevelsThatExistAndStopsAtTheFirstThatCannotBeMade) {
+    ops.exists = [](const std::string& p) { return p == "C:\\A"; };
+    ops.make = [](const std::string& p) { return p != "C:\\A\\B\\C"; };
+    EXPECT_FALSE(ops.CreateDirectoryTree("C:\\A\\B\\C\\D\\E"));
+    EXPECT_EQ((Calls{"tree C:\\A\\B\\C\\D\\E", "exists C:\\A", "exists C:\\A\\B", "make C:\\A\\B",
+                     "exists C:\\A\\B\\C", "make C:\\A\\B\\C"}),
+              ops.calls);
+}
+
+TEST_F(InstallOps, TreeMakesEveryLevelOnDisk) {
+    const std::string path = dir + "\\one\\two\\three\\";
+    EXPECT_TRUE(ops.CreateDirectoryTree(path));
+    EXPECT_TRUE(IsDirectory(dir + "\\one\\two\\three"));
+    EXPECT_TRUE(TestApp().boxes.empty());
+    // Once more: everything exists, nothing is made and nothing is said.
+    ops.calls.clear();
+    EXPECT_TRUE(ops.CreateDirectoryTree(path));
+    for (const std::string& call : ops.calls) EXPECT_NE(0u, call.rfind("make ", 0)) << call;
+    EXPECT_TRUE(TestApp().boxes.empty());
+}
+
+TEST_F(InstallOps, AFileWhereADirectoryIsWantedCountsAsExisting) {
+    WriteFile(dir + "\\Pimlo", "not a folder");
+    EXPECT_TRUE(ops.CreateDirectoryTree(dir + "\\Pimlo"));
+    EXPECT_FALSE(IsDirectory(dir + "\\Pimlo"));
+    EXPECT_TRUE(TestApp().boxes.empty());
+}
+
+TEST_F(InstallOps, ALevelThatCannotBeMadeIsToldOnceAndStopsTheTree) {
+    WriteFile(dir + "\\file", "x");
+    EXPECT_FALSE(ops.CreateDirectoryTree(dir + "\\file\\sub\\deeper\\deepest"));
+    EXPECT_EQ(std::vector<std::string>{kInvalidPath}, BoxTexts());
+    EXPECT_EQ("make " + dir + "\\file\\sub", ops.calls.back());
+    EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION), TestApp().boxes[0].type);
+    EXPECT_EQ("setup_tests", TestApp().boxes[0].caption);
+}
+
+TEST_F(InstallOps, DirectoryExistsForDirectoriesAndFilesOnly) {
+    WriteFile(dir + "\\file", "x");
+    const struct {
+        std::string path;
+        BOOL expected;
+    } cases[] = {
+        {dir, TRUE},
+        {dir + "\\", TRUE},
+        {dir + "\\file", TRUE},
+        {dir + "\\missing", FALSE},
+        {dir + "\\missing\\", FALSE},
+        {"", FALSE},
+        // A CD-ROM drive with no disk: an answer, not a prompt.
+        {"E:\\", FALSE},
+        {"E:\\Pimlo", FALSE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, ops.DirectoryExists(c.path)) << c.path;
+    EXPECT_TRUE(TestApp().boxes.empty());
+}
+
+TEST_F(InstallOps, MakeDirectoryTellsEachFailure) {
+    EXPECT_TRUE(ops.MakeDirectory(dir + "\\new\\"));
+    EXPECT_TRUE(IsDirectory(dir + "\\new"));
+    EXPECT_TRUE(TestApp().boxes.empty());
+
+    EXPECT_FALSE(ops.MakeDirectory(dir + "\\new"));
+    EXPECT_FALSE(ops.MakeDirectory(dir + "\\missing\\child"));
+    EXPECT_EQ((std::vector<std::string>{kInvalidPath, kInvalidPath}), BoxTexts());
+}
+
+// Past 259 characters nothing is read or written beyond the operations' buffers.
+TEST_F(InstallOps, PathsLongerThan259CharactersAreRefused) {
+    const std::string longPath = dir + "\\" + std::string(300 - dir.size(), 'x');
+    const std::string exactlyTooLong = std::string("C:\\") + std::string(257, 'y');  // 260
+    for (const std::string& path : {longPath, exactlyTooLong}) {
+        TestApp().boxes.clear();
+        EXPECT_FALSE(ops.DirectoryExists(path));
+        EXPECT_TRUE(TestApp().boxes.empty());
+        EXPECT_FALSE(ops.MakeDirectory(path));
+        EXPECT_EQ(std::vector<std::string>{kInvalidPath}, BoxTexts());
+        TestApp().boxes.clear();
+        ops.calls.clear();
+        EXPECT_FALSE(ops.CreateDirectoryTree(path));
+        EXPECT_EQ(std::vector<std::string>{kInvalidPath}, BoxTexts());
+        EXPECT_EQ(1u, ops.calls.size()) << "levels were tried";
+    }
+    EXPECT_FALSE(FileExists(longPath));
+}
+
+TEST_F(InstallOps, SourceRootIsTheDriveOfTheCurrentDirectory) {
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    const struct {
+        std::string directory;
+        std::string root;
+    } cases[] = {
+        {"C:\\windows\\system32", "C:\\"},
+        {"D:\\", "D:\\"},
+        {"D:\\Pimlo", "D:\\"},
+        {dir, "C:\\"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SetCurrentDirectoryA(c.directory.c_str())) << c.directory;
+        EXPECT_EQ(c.root, ops.GetSourceRoot()) << c.directory;
+    }
+    SetCurrentDirectoryA(saved);
+}
+
+TEST_F(InstallOps, WindowsDriveHasNoSeparatorAndGivesTheFallbackRoot) {
+    EXPECT_EQ("C:", ops.GetWindowsDrive());
+    EXPECT_EQ("C:\\Quenvik\\", paths::InstallRoot(ops.GetWindowsDrive()));
+}
+
+TEST_F(InstallOps, ProgramsFolderIsTheUsersStartMenuProgramsWithoutSeparator) {
+    char expected[MAX_PATH];
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, 0, expected)));
+    const std::string folder = ops.GetProgramsFolder();
+    EXPECT_EQ(expected, folder);
+    EXPECT_NE('\\', folder.back());
+    EXPECT_NE(std::string::npos, folder.find("Start Menu\\Programs"));
+}
+
+// The program-files value of the test prefix, put back after each case.
+class ProgramFilesValue : public testing::Test {
+protected:
+    static constexpr const char* kKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+    void SetUp() override {
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | KEY_SET_VALUE, key.put()));
+        char value[MAX_PATH];
+        DWORD size = sizeof value;
+        ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(key.get(), "ProgramFilesDir", nullptr, nullptr,
+                                                  reinterpret_cast<BYTE*>(value), &size));
+        original = value;
+    }
+    void TearDown() override {
+        RegSetValueExA(key.get(), "ProgramFilesDir", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(original.c_str()), original.size() + 1);
+    }
+    void Set(DWORD type, const void* data, DWORD size) {
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key.get(), "ProgramFilesDir", 0, type,
+                                                static_cast<const BYTE*>(data), size));
+    }
+    void SetString(const std::string& s) { Set(REG_SZ, s.c_str(), s.size() + 1); }
+
+    RegKey key;
+    std::string original;
+    SetupProbe ops;
+};
+
+TEST_F(ProgramFilesValue, IsReadAsStoredAndGivesTheInstallRoot) {
+    std::string out = "sentinel";
+    EXPECT_EQ(ERROR_SUCCESS, ops.GetProgramFilesDir(out));
+    EXPECT_EQ("C:\\Program Files", out);
+    EXPECT_EQ("C:\\Program Files\\Quenvik\\", paths::InstallRoot(out));
+
+    const std::string longest(255, 'p');
+    SetString(longest);
+    EXPECT_EQ(ERROR_SUCCESS, ops.GetProgramFilesDir(out));
+    EXPECT_EQ(longest, out);
+}
+
+TEST_F(ProgramFilesValue, IsUnavailableWhenMissingTooLongOrNotAString) {
+    const std::string tooLong(256, 'p');
+    const DWORD number = 42;
+    const std::string unterminated(256, 'q');
+    const std::function<void()> faults[] = {
+        [&] { ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueA(key.get(), "ProgramFilesDir")); },
+        [&] { SetString(tooLong); },
+        [&] { Set(REG_DWORD, &number, sizeof number); },
+        [&] { Set(REG_BINARY, unterminated.data(), unterminated.size()); },
+        [&] { Set(REG_SZ, unterminated.data(), unterminated.size()); },
+    };
+    int i = 0;
+    for (const auto& fault : faults) {
+        fault();
+        std::string out = "sentinel";
+        EXPECT_NE(ERROR_SUCCESS, ops.GetProgramFilesDir(out)) << "case " << i;
+        EXPECT_EQ("sentinel", out) << "case " << i;
+        ++i;
+    }
+    // A missing value answers with the system's own code.
+    RegDeleteValueA(key.get(), "ProgramFilesDir");
+    std::string out;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, ops.GetProgramFilesDir(out));
+    SetString(tooLong);
+    EXPECT_EQ(ERROR_MORE_DATA, ops.GetProgramFilesDir(out));
+}
+}  // namespace

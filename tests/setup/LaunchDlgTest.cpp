@@ -1,1 +1,155 @@
-// placeholder
+#include <gtest/gtest.h>
+
+#include "Catalogue.h"
+#include "LaunchDlg.h"
+#include "TestSupport.h"
+#include "resource.h"
+
+namespace {
+// A panel laid out by hand: its own initialisation places nothing.
+class BarePanel : public CLaunchDlg {
+public:
+    BarePanel() {
+        for (int i = 0; i < 4; ++i)
+            buttons[i].LoadBitmaps(kCatalogue[i].imageNormal, kCatalogue[i].imagePressed,
+                                   kCatalogue[i].imageFocused);
+    }
+    BOOL OnInitDialog() override { return TRUE; }
+    CBitmapButton buttons[4];
+};
+
+struct Placed {
+    RECT button, label;
+};
+
+RECT ClientRect(HWND parent, HWND child) {
+    RECT rc;
+    GetWindowRect(child, &rc);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
+const UINT kButtons[] = {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE2, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO};
+const UINT kLabels[] = {IDC_LABEL_TITLE1, IDC_LABEL_TITLE2, IDC_LABEL_TITLE3, IDC_LABEL_DEMO};
+const UINT kTexts[] = {IDS_TITLE1, IDS_TITLE2, IDS_TITLE3, IDS_DEMO};
+
+struct LayoutCase {
+    const char* name;
+    int L, T, R, B;
+    std::vector<int> entries;          // catalogue indices placed, in order
+    std::vector<POINT> buttonOrigins;  // where each lands
+    POINT labelOffset;                 // label origin less button origin
+    SIZE labelSize;
+};
+class PlaceLaunchEntry : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(PlaceLaunchEntry, FollowsTheArithmetic) {
+    const LayoutCase& c = GetParam();
+    BarePanel panel;
+    ASSERT_TRUE(panel.Create());
+    HWND hwnd = panel.GetSafeHwnd();
+    int y = 14;
+    for (int i : c.entries)
+        panel.PlaceLaunchEntry(y, 64, kButtons[i], kLabels[i], kTexts[i], c.L, c.T, c.R, c.B,
+                               panel.buttons[i]);
+    EXPECT_EQ(14 + 64 * static_cast<int>(c.entries.size()), y);
+    for (std::size_t k = 0; k < c.entries.size(); ++k) {
+        const int i = c.entries[k];
+        HWND button = GetDlgItem(hwnd, kButtons[i]), label = GetDlgItem(hwnd, kLabels[i]);
+        const RECT b = ClientRect(hwnd, button), l = ClientRect(hwnd, label);
+        EXPECT_EQ(c.buttonOrigins[k].x, b.left) << "entry " << i;
+        EXPECT_EQ(c.buttonOrigins[k].y, b.top) << "entry " << i;
+        EXPECT_EQ(39, b.right - b.left) << "sized to its image";
+        EXPECT_EQ(38, b.bottom - b.top) << "sized to its image";
+        EXPECT_EQ(c.buttonOrigins[k].x + c.labelOffset.x, l.left);
+        EXPECT_EQ(c.buttonOrigins[k].y + c.labelOffset.y, l.top);
+        EXPECT_EQ(c.labelSize.cx, l.right - l.left);
+        EXPECT_EQ(c.labelSize.cy, l.bottom - l.top);
+        EXPECT_TRUE(IsWindowVisible(button) || !IsWindowVisible(hwnd));
+        EXPECT_TRUE(GetWindowLongA(button, GWL_STYLE) & WS_VISIBLE);
+        EXPECT_TRUE(GetWindowLongA(label, GWL_STYLE) & WS_VISIBLE);
+        char text[256];
+        GetWindowTextA(label, text, sizeof text);
+        EXPECT_EQ(LoadResString(kTexts[i]), text);
+    }
+    panel.DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LaunchPanel, PlaceLaunchEntry,
+    testing::Values(
+        LayoutCase{"AllTitles", 120, 100, 420, 140, {0, 1, 2, 3},
+                   {{40, 74}, {40, 138}, {40, 202}, {40, 266}}, {80, 10}, {500, 13}},
+        LayoutCase{"OnlyTitle2", 120, 100, 420, 140, {1, 3}, {{40, 74}, {40, 138}}, {80, 10}, {500, 13}},
+        // Signed division truncates toward zero: -100 / 3 is -33.
+        LayoutCase{"NegativeLeftEdge", -100, 100, 200, 140, {3}, {{-33, 74}}, {80, 10}, {500, 13}}),
+    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+bool Shown(HWND panel, UINT id) { return GetWindowLongA(GetDlgItem(panel, id), GWL_STYLE) & WS_VISIBLE; }
+
+std::string Text(HWND panel, UINT id) {
+    char text[512];
+    GetDlgItemTextA(panel, id, text, sizeof text);
+    return text;
+}
+
+TEST(LaunchPanel, ShowsInstalledEntriesInCatalogueOrderClosingUpFromTheTop) {
+    CLaunchDlg panel;
+    panel.m_bInstall1 = 1;
+    panel.m_bInstall3 = 1;
+    ASSERT_TRUE(panel.Create());
+    HWND hwnd = panel.GetSafeHwnd();
+    EXPECT_TRUE(Shown(hwnd, IDC_LAUNCH_TITLE1));
+    EXPECT_FALSE(Shown(hwnd, IDC_LAUNCH_TITLE2));
+    EXPECT_FALSE(Shown(hwnd, IDC_LABEL_TITLE2));
+    EXPECT_TRUE(Shown(hwnd, IDC_LAUNCH_TITLE3));
+    EXPECT_TRUE(Shown(hwnd, IDC_LAUNCH_DEMO));
+    const int top1 = ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_TITLE1)).top;
+    EXPECT_EQ(top1 + 64, ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_TITLE3)).top);
+    EXPECT_EQ(top1 + 128, ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_DEMO)).top);
+    EXPECT_EQ(LoadResString(IDS_TITLE1), Text(hwnd, IDC_LABEL_TITLE1));
+    EXPECT_EQ(LoadResString(IDS_TITLE3), Text(hwnd, IDC_LABEL_TITLE3));
+    EXPECT_EQ("Demo", Text(hwnd, IDC_LABEL_DEMO));
+    EXPECT_EQ("Quitter", Text(hwnd, IDCANCEL));
+    EXPECT_EQ(LoadResString(IDS_INSTALL_DONE), Text(hwnd, IDC_LAUNCH_MESSAGE));
+    EXPECT_NE(std::string::npos, Text(hwnd, IDC_LAUNCH_MESSAGE).find("\n\n"));
+    panel.DestroyWindow();
+}
+
+TEST(LaunchPanel, WithoutTitle3ItsLabelStaysVisibleButEmpty) {
+    CLaunchDlg panel;
+    panel.m_bInstall2 = 1;
+    ASSERT_TRUE(panel.Create());
+    HWND hwnd = panel.GetSafeHwnd();
+    EXPECT_TRUE(Shown(hwnd, IDC_LABEL_TITLE3));
+    EXPECT_EQ("", Text(hwnd, IDC_LABEL_TITLE3));
+    EXPECT_FALSE(Shown(hwnd, IDC_LAUNCH_TITLE3));
+    panel.DestroyWindow();
+}
+
+TEST(LaunchPanel, QuitHidesThePanelThenShowsOneHintOwnedByIt) {
+    TestApp().boxes.clear();
+    CLaunchDlg panel;
+    panel.m_bInstall1 = 1;
+    ASSERT_TRUE(panel.Create());
+    HWND hwnd = panel.GetSafeHwnd();
+    panel.ShowWindow(SW_SHOWNA);
+    bool hiddenWhenShown = false;
+    TestApp().onBox = [&] { hiddenWhenShown = !IsWindowVisible(hwnd); };
+    // Two clicks back to back, as a double click on Quitter gives.
+    PostMessageA(GetDlgItem(hwnd, IDCANCEL), BM_CLICK, 0, 0);
+    PostMessageA(GetDlgItem(hwnd, IDCANCEL), BM_CLICK, 0, 0);
+    EXPECT_TRUE(PumpUntil([] { return !TestApp().boxes.empty(); })) << "no hint";
+    PumpUntil([] { return false; }, 200);
+    TestApp().onBox = nullptr;
+
+    ASSERT_EQ(1u, TestApp().boxes.size());
+    const RecordedBox& box = TestApp().boxes[0];
+    EXPECT_EQ(LoadResString(IDS_START_MENU_HINT), box.text);
+    EXPECT_EQ("Tolvane Software", box.caption);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION | MB_OK), box.type);
+    EXPECT_EQ(hwnd, box.owner);
+    EXPECT_TRUE(hiddenWhenShown);
+    panel.DestroyWindow();
+}
+}  // namespace
