@@ -26,8 +26,8 @@ start_xvfb() {
   export DISPLAY=":$display"
 }
 
-# make_prefix DIR MEDIUM: a fresh 32-bit prefix with the medium as CD-ROM drive D: and an
-# empty CD-ROM drive E:.
+# make_prefix DIR MEDIUM: a fresh 32-bit prefix with the medium as CD-ROM drive D:, an empty
+# CD-ROM drive E: and a writable drive F: for media the tests lay out themselves.
 make_prefix() {
   export WINEPREFIX=$1
   local medium=$2
@@ -36,6 +36,8 @@ make_prefix() {
   timeout 60 wineserver -w
   ln -sfn "$medium" "$WINEPREFIX/dosdevices/d:"
   ln -sfn "$WINEPREFIX/no-disk" "$WINEPREFIX/dosdevices/e:"
+  mkdir -p "$WINEPREFIX/medium-f"
+  ln -sfn "$WINEPREFIX/medium-f" "$WINEPREFIX/dosdevices/f:"
   local reg
   for reg in \
       "HKCU\\Software\\Wine\\Explorer /v Desktop /d Default" \

@@ -1,1 +1,239 @@
-// placeholder
+#include "Driver.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "resource.h"
+
+SetupProcess::SetupProcess(const std::string& exe) {
+    const std::string root = exe.substr(0, 3);
+    std::string command = "\"" + exe + "\"";
+    STARTUPINFOA si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    if (CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, root.c_str(),
+                       &si, &pi)) {
+        CloseHandle(pi.hThread);
+        m_process = pi.hProcess;
+        m_pid = pi.dwProcessId;
+    }
+}
+
+SetupProcess::~SetupProcess() {
+    if (!m_process) return;
+    if (Running()) {
+        TerminateProcess(m_process, 1);
+        WaitForSingleObject(m_process, kTimeoutMs);
+    }
+    CloseHandle(m_process);
+}
+
+namespace {
+struct WindowSearch {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialogs(HWND w, LPARAM p) {
+    auto* search = reinterpret_cast<WindowSearch*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char cls[32];
+    GetClassNameA(w, cls, sizeof cls);
+    if (pid == search->pid && std::string(cls) == "#32770") search->found.push_back(w);
+    return TRUE;
+}
+}  // namespace
+
+std::vector<HWND> SetupProcess::Windows() const {
+    WindowSearch search{m_pid, {}};
+    EnumWindows(&CollectDialogs, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND SetupProcess::Await(const std::function<bool(HWND)>& match, DWORD timeoutMs) const {
+    HWND found = nullptr;
+    PollUntil(
+        [&] {
+            for (HWND w : Windows())
+                if (match(w)) return (found = w) != nullptr;
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool SetupProcess::AwaitExit(DWORD timeoutMs) const {
+    return m_process && WaitForSingleObject(m_process, timeoutMs) == WAIT_OBJECT_0;
+}
+
+bool SetupProcess::Running() const {
+    return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT;
+}
+
+std::string SetupProcess::Describe() const {
+    std::ostringstream out;
+    out << (Running() ? "setup running" : "setup ended") << "; windows:";
+    for (HWND w : Windows()) {
+        out << " [" << (IsSelection(w) ? "selection" : IsNotice(w) ? "notice" : IsPanel(w) ? "panel"
+                        : IsMessageBox(w) ? "box" : "dialog")
+            << (Shown(w) ? ", shown" : ", hidden");
+        if (IsMessageBox(w)) out << ": " << MessageBoxText(w);
+        out << "]";
+    }
+    return out.str();
+}
+
+bool IsSelection(HWND w) { return GetDlgItem(w, IDC_INSTALL_TITLE1) && GetDlgItem(w, IDOK); }
+bool IsNotice(HWND w) {
+    return GetDlgItem(w, IDC_WAIT_TEXT) && GetDlgItem(w, IDC_WAIT_ICON) && !GetDlgItem(w, IDOK);
+}
+bool IsPanel(HWND w) { return GetDlgItem(w, IDC_LAUNCH_MESSAGE) != nullptr; }
+// Message boxes keep their text in a static control: 0xFFFF on Windows, 100 in Wine.
+bool IsMessageBox(HWND w) { return GetDlgItem(w, 0xFFFF) || GetDlgItem(w, 100); }
+bool Shown(HWND w) { return IsWindowVisible(w) != FALSE; }
+
+std::string Text(HWND w) {
+    // Reads the stored text without a message, so a busy setup cannot block the driver.
+    char text[1024] = {};
+    GetWindowTextA(w, text, sizeof text);
+    return text;
+}
+
+std::string ItemText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }
+
+std::string MessageBoxText(HWND box) {
+    HWND text = GetDlgItem(box, 0xFFFF);
+    return Text(text ? text : GetDlgItem(box, 100));
+}
+
+bool ItemShown(HWND dialog, int id) {
+    return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+RECT ItemRect(HWND dialog, int id) {
+    RECT rc = {};
+    GetWindowRect(GetDlgItem(dialog, id), &rc);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
+int CheckState(HWND dialog, int id) {
+    DWORD_PTR state = 0;
+    SendMessageTimeoutA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+    return static_cast<int>(state);
+}
+
+void Click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(10);
+    }
+}
+
+std::vector<std::string> AnswerBoxesUntil(const SetupProcess& setup,
+                                          const std::function<bool(HWND)>& until, HWND* found) {
+    std::vector<std::string> texts;
+    *found = nullptr;
+    std::vector<HWND> answered;
+    PollUntil([&] {
+        for (HWND w : setup.Windows()) {
+            if (until(w)) return (*found = w) != nullptr;
+            if (IsMessageBox(w) && Shown(w) && std::find(answered.begin(), answered.end(), w) == answered.end()) {
+                texts.push_back(MessageBoxText(w));
+                answered.push_back(w);
+                Click(w, IDOK);
+            }
+        }
+        return !setup.Running();
+    });
+    return texts;
+}
+
+std::string ProgramsFolder() {
+    char path[MAX_PATH];
+    SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, 0, path);
+    return path;
+}
+
+std::string TempFolder() {
+    char path[MAX_PATH];
+    GetTempPathA(MAX_PATH, path);
+    return path;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+void RemoveTree(const std::string& path) {
+    if (!Exists(path)) return;
+    std::string from = path + '\0';
+    SHFILEOPSTRUCTA op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    SHFileOperationA(&op);
+}
+
+void CopyTree(const std::string& from, const std::string& to) {
+    CreateDirectoryA(to.c_str(), nullptr);
+    for (const std::string& name : ListFolder(from)) {
+        const std::string source = from + "\\" + name, target = to + "\\" + name;
+        if (GetFileAttributesA(source.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+            CopyTree(source, target);
+        else
+            CopyFileA(source.c_str(), target.c_str(), FALSE);
+    }
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+std::vector<std::string> LaunchRecord() {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(TempFolder() + "sample-titles.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+void ClearLaunchRecord() { DeleteFileA((TempFolder() + "sample-titles.log").c_str()); }
+
+void CloseSampleTitles() {
+    for (;;) {
+        HWND w = FindWindowA("SampleTitle", nullptr);
+        if (!w) return;
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+        if (!process) return;
+        TerminateProcess(process, 0);
+        WaitForSingleObject(process, kTimeoutMs);
+        CloseHandle(process);
+    }
+}

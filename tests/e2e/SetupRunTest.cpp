@@ -1,1 +1,275 @@
-// placeholder
+#include "Scenario.h"
+
+namespace {
+using SetupRun = Scenario;
+
+// The launch record's line for a title started from `module`, if any.
+std::string LaunchOf(const std::string& module) {
+    for (const std::string& line : LaunchRecord()) {
+        const std::size_t a = line.find('|'), b = line.find('|', a + 1);
+        if (line.substr(a + 1, b - a - 1) == module) return line;
+    }
+    return "";
+}
+
+int ShowCommandOf(const std::string& line) { return std::stoi(line.substr(line.rfind('|') + 1)); }
+
+TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnds) {
+    // A program where an unquoted command line would start instead of the title.
+    ASSERT_TRUE(CopyFileA("D:\\Pimlo\\Pimlo.exe", "C:\\Program.exe", FALSE));
+    SetupProcess setup;
+    HWND selection = Select(setup, true, true, false);
+    ASSERT_TRUE(selection) << setup.Describe();
+
+    HWND panel = nullptr;
+    const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
+    ASSERT_TRUE(panel) << setup.Describe();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_FALSE(Shown(selection));
+
+    const std::string root = std::string(kInstallRoot) + "\\";
+    for (const char* f : {"Pimlo", "Zig2"}) {
+        EXPECT_EQ(ReadFile(std::string("D:\\") + f + "\\" + f + ".exe"), ReadFile(root + f + "\\" + f + ".exe")) << f;
+        EXPECT_EQ(ReadFile(std::string("D:\\") + f + "\\" + f + ".ico"), ReadFile(root + f + "\\" + f + ".ico")) << f;
+    }
+    EXPECT_FALSE(Exists(root + "Nessa"));
+    EXPECT_EQ((std::vector<std::string>{"Pimlo", "Zig2"}), ListFolder(kInstallRoot));
+    EXPECT_TRUE(Exists(Link(0)));
+    EXPECT_TRUE(Exists(Link(1)));
+    EXPECT_FALSE(Exists(menu + "\\" + title[2]));
+    EXPECT_TRUE(Exists(DemoLink()));
+    EXPECT_EQ(3u, ListFolder(menu).size());
+
+    // The panel: title 1, title 2 and the demo, 64 pixels apart, each with its name.
+    EXPECT_EQ("Tolvane Software", Text(panel));
+    EXPECT_EQ("Quitter", ItemText(panel, IDCANCEL));
+    EXPECT_EQ(0u, ItemText(panel, IDC_LAUNCH_MESSAGE).find("Installation termin\xE9" "e.\n\n"));
+    EXPECT_TRUE(ItemShown(panel, IDC_LAUNCH_TITLE1));
+    EXPECT_TRUE(ItemShown(panel, IDC_LAUNCH_TITLE2));
+    EXPECT_FALSE(ItemShown(panel, IDC_LAUNCH_TITLE3));
+    EXPECT_TRUE(ItemShown(panel, IDC_LAUNCH_DEMO));
+    EXPECT_EQ(ItemRect(panel, IDC_LAUNCH_TITLE1).top + 64, ItemRect(panel, IDC_LAUNCH_TITLE2).top);
+    EXPECT_EQ(ItemRect(panel, IDC_LAUNCH_TITLE2).top + 64, ItemRect(panel, IDC_LAUNCH_DEMO).top);
+    EXPECT_EQ(title[0], ItemText(panel, IDC_LABEL_TITLE1));
+    EXPECT_EQ(title[1], ItemText(panel, IDC_LABEL_TITLE2));
+    EXPECT_EQ("Demo", ItemText(panel, IDC_LABEL_DEMO));
+
+    // A click starts exactly the copied program, maximised, and the panel stays.
+    Click(panel, IDC_LAUNCH_TITLE1);
+    const std::string installed = root + "Pimlo\\Pimlo.exe";
+    ASSERT_TRUE(PollUntil([&] { return !LaunchOf(installed).empty(); })) << "title 1 did not start";
+    EXPECT_EQ(SW_SHOWMAXIMIZED, ShowCommandOf(LaunchOf(installed)));
+    EXPECT_EQ("", LaunchOf("C:\\Program.exe")) << "a prefix of the path was started";
+    Click(panel, IDC_LAUNCH_DEMO);
+    ASSERT_TRUE(PollUntil([] { return !LaunchOf("D:\\Demo\\Demo.exe").empty(); })) << "the demo did not start";
+    EXPECT_TRUE(Shown(panel));
+
+    // Quitter hides the panel, then the hint; after OK the setup ends.
+    Click(panel, IDCANCEL);
+    HWND hint = setup.Await(Visible(IsMessageBox));
+    ASSERT_TRUE(hint) << setup.Describe();
+    EXPECT_FALSE(Shown(panel));
+    EXPECT_EQ("Tolvane Software", Text(hint));
+    EXPECT_EQ("Pour lancer l'un des programmes, s\xE9lectionnez-le dans le groupe Quenvik du menu D\xE9marrer.",
+              MessageBoxText(hint));
+    EXPECT_EQ(panel, GetWindow(hint, GW_OWNER));
+    Click(hint, IDOK);
+    EXPECT_TRUE(setup.AwaitExit()) << setup.Describe();
+}
+
+TEST_F(SetupRun, Titles1And3LeaveTitle2OutEverywhere) {
+    SetupProcess setup;
+    ASSERT_TRUE(Select(setup, true, false, true)) << setup.Describe();
+    HWND panel = setup.Await(Visible(IsPanel));
+    ASSERT_TRUE(panel) << setup.Describe();
+
+    EXPECT_EQ((std::vector<std::string>{"Nessa", "Pimlo"}), ListFolder(kInstallRoot));
+    EXPECT_FALSE(Exists(menu + "\\" + title[1]));
+    EXPECT_TRUE(Exists(Link(2)));
+    EXPECT_TRUE(Exists(DemoLink()));
+    EXPECT_FALSE(ItemShown(panel, IDC_LAUNCH_TITLE2));
+    EXPECT_FALSE(ItemShown(panel, IDC_LABEL_TITLE2));
+    EXPECT_EQ(ItemRect(panel, IDC_LAUNCH_TITLE1).top + 64, ItemRect(panel, IDC_LAUNCH_TITLE3).top);
+    EXPECT_EQ(ItemRect(panel, IDC_LAUNCH_TITLE3).top + 64, ItemRect(panel, IDC_LAUNCH_DEMO).top);
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
+}
+
+TEST_F(SetupRun, WithoutTheRegistryValueEverythingGoesUnderTheWindowsDrive) {
+    SetProgramFilesValue(nullptr);
+    SetupProcess setup;
+    ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+    HWND panel = setup.Await(Visible(IsPanel));
+    ASSERT_TRUE(panel) << setup.Describe();
+    EXPECT_EQ((std::vector<std::string>{"Nessa", "Pimlo", "Zig2"}), ListFolder(kFallbackRoot));
+    EXPECT_TRUE(Exists(std::string(kFallbackRoot) + "\\Pimlo\\Pimlo.exe"));
+    EXPECT_FALSE(Exists(kInstallRoot));
+    Click(panel, IDC_LAUNCH_TITLE3);
+    ASSERT_TRUE(PollUntil([] { return !LaunchOf("C:\\Quenvik\\Nessa\\Nessa.exe").empty(); }));
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
+}
+
+TEST_F(SetupRun, MissingTitleFilesStillGiveShortcutAndButtonThatStartsNothing) {
+    CopyTree("D:\\", "F:\\");
+    DeleteFileA("F:\\Zig2\\Zig2.exe");
+    DeleteFileA("F:\\Zig2\\Zig2.ico");
+    SetupProcess setup("F:\\SETUP.EXE");
+    ASSERT_TRUE(Select(setup, true, true, false)) << setup.Describe();
+    HWND panel = nullptr;
+    const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
+    ASSERT_TRUE(panel) << setup.Describe();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(Exists(std::string(kInstallRoot) + "\\Zig2"));
+    EXPECT_FALSE(Exists(std::string(kInstallRoot) + "\\Zig2\\Zig2.exe"));
+    EXPECT_TRUE(Exists(Link(1)));
+    EXPECT_TRUE(ItemShown(panel, IDC_LAUNCH_TITLE2));
+    EXPECT_TRUE(Exists("F:\\Demo\\Demo.exe"));
+
+    // Nothing starts and nothing is said; the next click still works.
+    Click(panel, IDC_LAUNCH_TITLE2);
+    Click(panel, IDC_LAUNCH_DEMO);
+    ASSERT_TRUE(PollUntil([] { return !LaunchOf("F:\\Demo\\Demo.exe").empty(); }));
+    EXPECT_EQ(1u, LaunchRecord().size());
+    EXPECT_FALSE(setup.Await(Visible(IsMessageBox), 0));
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
+}
+
+TEST_F(SetupRun, SecondRunOverwritesSilently) {
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) WriteFile(std::string(kInstallRoot) + "\\Pimlo\\Pimlo.exe", "damaged");
+        SetupProcess setup;
+        ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+        HWND panel = nullptr;
+        const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
+        ASSERT_TRUE(panel) << setup.Describe();
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_TRUE(QuitAndEnd(setup, panel));
+    }
+    EXPECT_EQ(ReadFile("D:\\Pimlo\\Pimlo.exe"), ReadFile(std::string(kInstallRoot) + "\\Pimlo\\Pimlo.exe"));
+    EXPECT_TRUE(Exists(Link(0)));
+}
+
+TEST_F(SetupRun, PanelClosedByEscapeOrCloseBoxStillShowsTheHint) {
+    for (bool closeBox : {true, false}) {
+        SetupProcess setup;
+        ASSERT_TRUE(Select(setup, false, true, false)) << setup.Describe();
+        HWND panel = setup.Await(Visible(IsPanel));
+        ASSERT_TRUE(panel) << setup.Describe();
+        if (closeBox)
+            PostMessageA(panel, WM_SYSCOMMAND, SC_CLOSE, 0);
+        else
+            PostMessageA(GetDlgItem(panel, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
+        HWND hint = setup.Await(Visible(IsMessageBox));
+        ASSERT_TRUE(hint) << setup.Describe();
+        EXPECT_FALSE(Shown(panel));
+        EXPECT_NE(std::string::npos, MessageBoxText(hint).find("groupe Quenvik"));
+        Click(hint, IDOK);
+        EXPECT_TRUE(setup.AwaitExit()) << setup.Describe();
+    }
+}
+
+// A double click on OK or on Quitter posts two clicks back to back.
+TEST_F(SetupRun, DoubleClicksRunTheInstallationOnceAndShowOneHint) {
+    SetupProcess setup;
+    HWND selection = setup.Await(Visible(IsSelection));
+    ASSERT_TRUE(selection) << setup.Describe();
+    Click(selection, IDOK);
+    Click(selection, IDOK);
+    HWND panel = setup.Await(Visible(IsPanel));
+    ASSERT_TRUE(panel) << setup.Describe();
+    Click(panel, IDCANCEL);
+    Click(panel, IDCANCEL);
+    HWND hint = setup.Await(Visible(IsMessageBox));
+    ASSERT_TRUE(hint) << setup.Describe();
+    Click(hint, IDOK);
+    ASSERT_TRUE(setup.AwaitExit()) << "a second panel or hint followed: " << setup.Describe();
+}
+
+// With the maker's menu folder taken by a file, each entry's folder and shortcut fail: the
+// run tells each and goes on, and the notice stays up meanwhile.
+TEST_F(SetupRun, MenuFolderFailuresAreToldWhileTheNoticeIsUp) {
+    WriteFile(menu, "in the way");
+    SetupProcess setup;
+    HWND selection = Select(setup, true, false, false);
+    ASSERT_TRUE(selection) << setup.Describe();
+    HWND box = setup.Await(Visible(IsMessageBox));
+    ASSERT_TRUE(box) << setup.Describe();
+
+    HWND notice = setup.Await(Visible(IsNotice), 0);
+    ASSERT_TRUE(notice) << setup.Describe();
+    EXPECT_EQ("Tolvane Software", Text(notice));
+    EXPECT_EQ("Patientez s'il vous pla\xEEt...", ItemText(notice, IDC_WAIT_TEXT));
+    EXPECT_FALSE(GetWindowLongA(notice, GWL_STYLE) & WS_SYSMENU) << "the notice has a close box";
+    EXPECT_FALSE(Shown(selection));
+    RECT rc, work;
+    GetWindowRect(notice, &rc);
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_NEAR((work.left + work.right) / 2, (rc.left + rc.right) / 2, 1);
+    EXPECT_EQ("SETUP", Text(box));
+
+    HWND panel = nullptr;
+    const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
+    ASSERT_TRUE(panel) << setup.Describe();
+    const std::string invalid = "Chemin invalide !";
+    const std::string failed = "Impossible de cr\xE9" "er un r\xE9pertoire dans le menu D\xE9marrer.";
+    EXPECT_EQ((std::vector<std::string>{invalid, failed, invalid, failed}), boxes);
+    EXPECT_FALSE(setup.Await(IsNotice, 0)) << "the notice outlived the run";
+    EXPECT_TRUE(Exists(std::string(kInstallRoot) + "\\Pimlo\\Pimlo.exe"));
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
+}
+
+// Replaces one button image of a copy of the setup with bytes that are no bitmap.
+bool BreakImage(const std::string& exe, WORD id) {
+    HANDLE update = BeginUpdateResourceA(exe.c_str(), FALSE);
+    if (!update) return false;
+    char junk[] = "junk";
+    const bool replaced = UpdateResourceA(update, RT_BITMAP, MAKEINTRESOURCEA(id),
+                                          MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), junk, 4);
+    return EndUpdateResourceA(update, !replaced) && replaced;
+}
+
+struct IconColours {
+    int red = 0, yellow = 0;
+};
+
+// Counts the strongly red and yellow pixels of a message box's icon as it is on screen.
+IconColours BoxIconColours(HWND box) {
+    IconColours count;
+    for (HWND c = FindWindowExA(box, nullptr, "Static", nullptr); c; c = FindWindowExA(box, c, "Static", nullptr)) {
+        if ((GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) continue;
+        // Another process's window is read back from the screen.
+        RECT rc;
+        GetWindowRect(c, &rc);
+        HDC screen = GetDC(nullptr);
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x) {
+                const COLORREF p = GetPixel(screen, x, y);
+                const int r = GetRValue(p), g = GetGValue(p), b = GetBValue(p);
+                if (r > 180 && g < 90 && b < 90) ++count.red;
+                if (r > 180 && g > 180 && b < 90) ++count.yellow;
+            }
+        ReleaseDC(nullptr, screen);
+    }
+    return count;
+}
+
+TEST_F(SetupRun, AMissingButtonImageIsAResourceFailureAndNothingIsInstalled) {
+    CopyTree("D:\\", "F:\\");
+    ASSERT_TRUE(BreakImage("F:\\SETUP.EXE", IDB_DEMO));
+    SetupProcess setup("F:\\SETUP.EXE");
+    ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+    HWND box = setup.Await(Visible(IsMessageBox));
+    ASSERT_TRUE(box) << setup.Describe();
+    EXPECT_EQ("A required resource was unavailable.", MessageBoxText(box));
+    EXPECT_EQ("SETUP", Text(box));
+    // The stop icon is the red one; the exclamation icon would be yellow.
+    IconColours colours;
+    PollUntil([&] { return (colours = BoxIconColours(box)).red > 40; }, 5000);
+    EXPECT_GT(colours.red, 40) << "no stop icon";
+    EXPECT_LT(colours.yellow, 5) << "an exclamation icon";
+    EXPECT_FALSE(setup.Await(IsNotice, 0));
+    Click(box, IDOK);
+    ASSERT_TRUE(setup.AwaitExit()) << setup.Describe();
+    EXPECT_FALSE(Exists(kInstallRoot));
+    EXPECT_FALSE(Exists(menu));
+}
+}  // namespace

@@ -1,0 +1,74 @@
+#pragma once
+// Drives SETUP.EXE from outside, as a person would: it starts the process, finds its windows by
+// the controls they hold, reads their texts and clicks through posted messages. Every wait
+// polls the state it waits for and gives up after a timeout.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+constexpr DWORD kTimeoutMs = 30000;
+
+class SetupProcess {
+public:
+    // Starts `exe` with the root of its drive as current directory, as from a medium.
+    explicit SetupProcess(const std::string& exe = "D:\\SETUP.EXE");
+    ~SetupProcess();
+    SetupProcess(const SetupProcess&) = delete;
+    SetupProcess& operator=(const SetupProcess&) = delete;
+
+    bool started() const { return m_process != nullptr; }
+    // Top-level dialog windows of the process, shown or hidden.
+    std::vector<HWND> Windows() const;
+    // The first window that satisfies `match`, or null after the timeout.
+    HWND Await(const std::function<bool(HWND)>& match, DWORD timeoutMs = kTimeoutMs) const;
+    bool AwaitExit(DWORD timeoutMs = kTimeoutMs) const;
+    bool Running() const;
+    // What is on screen now, for failure messages.
+    std::string Describe() const;
+
+private:
+    HANDLE m_process = nullptr;
+    DWORD m_pid = 0;
+};
+
+bool IsSelection(HWND w);
+bool IsNotice(HWND w);
+bool IsPanel(HWND w);
+bool IsMessageBox(HWND w);
+bool Shown(HWND w);
+inline std::function<bool(HWND)> Visible(bool (*kind)(HWND)) {
+    return [kind](HWND w) { return kind(w) && Shown(w); };
+}
+
+std::string Text(HWND w);
+std::string ItemText(HWND dialog, int id);
+std::string MessageBoxText(HWND box);
+bool ItemShown(HWND dialog, int id);
+RECT ItemRect(HWND dialog, int id);  // in the dialog's client coordinates
+int CheckState(HWND dialog, int id);
+void Click(HWND dialog, int id);
+
+// Polls `done` until it holds or the timeout passes.
+bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs = kTimeoutMs);
+
+// Answers message boxes with OK until `until` appears, and returns the texts answered.
+std::vector<std::string> AnswerBoxesUntil(const SetupProcess& setup,
+                                          const std::function<bool(HWND)>& until, HWND* found);
+
+// Folders and files of the machine under test.
+std::string ProgramsFolder();
+std::string TempFolder();
+bool Exists(const std::string& path);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+void RemoveTree(const std::string& path);
+void CopyTree(const std::string& from, const std::string& to);
+std::vector<std::string> ListFolder(const std::string& folder);
+
+// Lines the sample titles wrote when they started: name|module|command line|show command.
+std::vector<std::string> LaunchRecord();
+void ClearLaunchRecord();
+void CloseSampleTitles();

@@ -1,0 +1,91 @@
+#pragma once
+// A clean machine for each scenario: nothing installed, the program-files value as the
+// prefix has it, no sample title running, and the writable medium F: as a copy of D:.
+
+#include <gtest/gtest.h>
+
+#include "Driver.h"
+#include "resource.h"
+
+class Scenario : public testing::Test {
+protected:
+    static constexpr const char* kInstallRoot = "C:\\Program Files\\Quenvik";
+    static constexpr const char* kFallbackRoot = "C:\\Quenvik";
+    static constexpr const char* kRegistryKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+    void SetUp() override {
+        Clean();
+        menu = ProgramsFolder() + "\\Quenvik";
+        for (int i = 0; i < 3; ++i) title[i] = LoadTitle(i);
+    }
+    void TearDown() override {
+        CloseSampleTitles();
+        SetProgramFilesValue("C:\\Program Files");
+        Clean();
+    }
+
+    static void Clean() {
+        RemoveTree(kInstallRoot);
+        RemoveTree(kFallbackRoot);
+        RemoveTree(ProgramsFolder() + "\\Quenvik");
+        DeleteFileA("C:\\Program.exe");
+        RemoveTree("F:\\Pimlo");
+        RemoveTree("F:\\Zig2");
+        RemoveTree("F:\\Nessa");
+        RemoveTree("F:\\Demo");
+        DeleteFileA("F:\\SETUP.EXE");
+        ClearLaunchRecord();
+    }
+
+    // The display names as the setup shows them.
+    static std::string LoadTitle(int i) {
+        static const char* const names[] = {"Pimlo, L'Atelier des sciences", "Les Zigotos num\xE9ro 2",
+                                            "Tessa, Le Voyage des saisons"};
+        return names[i];
+    }
+
+    static void SetProgramFilesValue(const char* value) {
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRegistryKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+        if (value)
+            RegSetValueExA(key, "ProgramFilesDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                           static_cast<DWORD>(strlen(value) + 1));
+        else
+            RegDeleteValueA(key, "ProgramFilesDir");
+        RegCloseKey(key);
+    }
+
+    std::string Link(int i) const { return menu + "\\" + title[i] + "\\" + title[i] + ".Lnk"; }
+    std::string DemoLink() const { return menu + "\\Demo\\Demo.Lnk"; }
+
+    // Waits for the selection, sets the boxes and presses OK.
+    HWND Select(SetupProcess& setup, bool t1, bool t2, bool t3) {
+        HWND selection = setup.Await(Visible(IsSelection));
+        if (!selection) return nullptr;
+        const bool want[] = {t1, t2, t3};
+        const int ids[] = {IDC_INSTALL_TITLE1, IDC_INSTALL_TITLE2, IDC_INSTALL_TITLE3};
+        for (int i = 0; i < 3; ++i)
+            if (!want[i]) Click(selection, ids[i]);
+        PollUntil([&] {
+            for (int i = 0; i < 3; ++i)
+                if ((CheckState(selection, ids[i]) == BST_CHECKED) != want[i]) return false;
+            return true;
+        });
+        Click(selection, IDOK);
+        return selection;
+    }
+
+    // Quits the panel and answers the hint; true when the setup then ends.
+    ::testing::AssertionResult QuitAndEnd(SetupProcess& setup, HWND panel) {
+        Click(panel, IDCANCEL);
+        HWND hint = setup.Await(Visible(IsMessageBox));
+        if (!hint) return testing::AssertionFailure() << "no hint: " << setup.Describe();
+        if (Shown(panel)) return testing::AssertionFailure() << "the panel is still shown with the hint";
+        Click(hint, IDOK);
+        if (!setup.AwaitExit()) return testing::AssertionFailure() << "did not end: " << setup.Describe();
+        return testing::AssertionSuccess();
+    }
+
+    std::string menu;
+    std::string title[3];
+};
