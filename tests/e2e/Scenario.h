@@ -24,6 +24,7 @@ protected:
         Clean();
     }
 
+public:
     static void Clean() {
         RemoveTree(kInstallRoot);
         RemoveTree(kFallbackRoot);
@@ -37,6 +38,7 @@ protected:
         ClearLaunchRecord();
     }
 
+protected:
     // The display names as the setup shows them.
     static std::string LoadTitle(int i) {
         static const char* const names[] = {"Pimlo, L'Atelier des sciences", "Les Zigotos num\xE9ro 2",

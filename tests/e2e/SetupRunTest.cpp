@@ -273,3 +273,23 @@ TEST_F(SetupRun, AMissingButtonImageIsAResourceFailureAndNothingIsInstalled) {
     EXPECT_FALSE(Exists(menu));
 }
 }  // namespace
+
+namespace {
+// Leaves a full installation in place for the checks made from the Linux side of the drive;
+// runs only when they ask for it.
+TEST(LeftInstalled, AllTitles) {
+    if (!getenv("SETUP_LEAVE_INSTALLED")) GTEST_SKIP() << "only for the checks from the Linux side";
+    Scenario::Clean();
+    SetupProcess setup;
+    HWND selection = setup.Await(Visible(IsSelection));
+    ASSERT_TRUE(selection) << setup.Describe();
+    Click(selection, IDOK);
+    HWND panel = setup.Await(Visible(IsPanel));
+    ASSERT_TRUE(panel) << setup.Describe();
+    Click(panel, IDCANCEL);
+    HWND hint = setup.Await(Visible(IsMessageBox));
+    ASSERT_TRUE(hint) << setup.Describe();
+    Click(hint, IDOK);
+    ASSERT_TRUE(setup.AwaitExit()) << setup.Describe();
+}
+}  // namespace

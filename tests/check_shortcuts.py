@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Runs a full installation under Wine, then looks at what it left from the Linux side of the
+drive: file and folder names as the host stores them, and every shortcut read by lnkinfo."""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+E2E = sys.argv.pop(1)
+PREFIX = os.environ["WINEPREFIX"]
+DRIVE_C = os.path.join(PREFIX, "drive_c")
+TITLES = {
+    "Pimlo": "Pimlo, L'Atelier des sciences",
+    "Zig2": "Les Zigotos numéro 2",
+    "Nessa": "Tessa, Le Voyage des saisons",
+}
+
+
+def lnkinfo(path):
+    out = subprocess.run(["lnkinfo", path], check=True, capture_output=True, text=True).stdout
+    fields = {}
+    for line in out.splitlines():
+        key, sep, value = line.strip().partition(":")
+        if sep and value.strip():
+            fields.setdefault(key.strip(), value.strip())
+    return fields
+
+
+class InstalledFromLinux(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        env = dict(os.environ, SETUP_LEAVE_INSTALLED="1")
+        subprocess.run(["wine", E2E, "--gtest_filter=LeftInstalled.*"], env=env, check=True,
+                       timeout=240, stdout=subprocess.DEVNULL)
+        menus = glob.glob(os.path.join(DRIVE_C, "users", "*", "AppData", "Roaming", "Microsoft",
+                                       "Windows", "Start Menu", "Programs", "Quenvik"))
+        assert len(menus) == 1, menus
+        cls.menu = menus[0]
+        cls.root = os.path.join(DRIVE_C, "Program Files", "Quenvik")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+        shutil.rmtree(cls.menu, ignore_errors=True)
+
+    def test_names_reach_the_host_file_system_unchanged(self):
+        self.assertEqual(sorted(list(TITLES.values()) + ["Demo"]), sorted(os.listdir(self.menu)))
+        self.assertIn("Les Zigotos num\u00e9ro 2", os.listdir(self.menu))
+        self.assertIn("Les Zigotos numéro 2".encode("utf-8"), os.listdir(os.fsencode(self.menu)))
+        for name in list(TITLES.values()) + ["Demo"]:
+            self.assertEqual([name + ".Lnk"], os.listdir(os.path.join(self.menu, name)))
+        self.assertEqual(sorted(TITLES), sorted(os.listdir(self.root)))
+        for folder in TITLES:
+            self.assertEqual(sorted([folder + ".exe", folder + ".ico"]),
+                             sorted(os.listdir(os.path.join(self.root, folder))))
+
+    def test_shortcuts_read_back_with_lnkinfo(self):
+        for folder, name in list(TITLES.items()) + [("Demo", "Demo")]:
+            with self.subTest(name=name):
+                info = lnkinfo(os.path.join(self.menu, name, name + ".Lnk"))
+                base = "D:\\" if folder == "Demo" else "C:\\Program Files\\Quenvik\\"
+                self.assertEqual(f"{base}{folder}\\{folder}.exe", info.get("Local path"))
+                self.assertEqual(name, info.get("Description"))
+                self.assertEqual("NULL", info.get("Command line arguments"))
+                self.assertEqual(f"{base}{folder}\\{folder}.ico", info.get("Icon location"))
+                self.assertEqual("0", info.get("Icon index", "0"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
