@@ -31,6 +31,11 @@ CLaunchDlg::CLaunchDlg(CWnd* parent) : CDialog(IDD_LAUNCH, parent) {
 }
 
 BOOL CLaunchDlg::OnInitDialog() {
+    // The entries close up over the template places of absent ones, whose labels stay shown;
+    // each control keeps to what is not covered by the ones above it.
+    for (HWND child = GetWindow(m_hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        SetWindowLongA(child, GWL_STYLE, GetWindowLongA(child, GWL_STYLE) | WS_CLIPSIBLINGS);
+
     SetDlgItemText(IDCANCEL, LoadResString(IDS_QUIT));
     int y = 14;
     RECT message;

@@ -36,6 +36,8 @@ make_prefix() {
   timeout 60 wineserver -w
   ln -sfn "$medium" "$WINEPREFIX/dosdevices/d:"
   ln -sfn "$WINEPREFIX/no-disk" "$WINEPREFIX/dosdevices/e:"
+  # The system's TrueType fonts, so that caption buttons draw as symbols, not letters.
+  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   mkdir -p "$WINEPREFIX/medium-f"
   ln -sfn "$WINEPREFIX/medium-f" "$WINEPREFIX/dosdevices/f:"
   local reg

@@ -17,7 +17,7 @@ SetupProcess::SetupProcess(const std::string& exe) {
     PROCESS_INFORMATION pi = {};
     if (CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, root.c_str(),
                        &si, &pi)) {
-        CloseHandle(pi.hThread);
+        m_thread = pi.hThread;
         m_process = pi.hProcess;
         m_pid = pi.dwProcessId;
     }
@@ -29,6 +29,7 @@ SetupProcess::~SetupProcess() {
         TerminateProcess(m_process, 1);
         WaitForSingleObject(m_process, kTimeoutMs);
     }
+    CloseHandle(m_thread);
     CloseHandle(m_process);
 }
 

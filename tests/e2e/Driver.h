@@ -26,11 +26,17 @@ public:
     HWND Await(const std::function<bool(HWND)>& match, DWORD timeoutMs = kTimeoutMs) const;
     bool AwaitExit(DWORD timeoutMs = kTimeoutMs) const;
     bool Running() const;
+    // Holds the setup where it is (for a picture of a passing state) and lets it go on.
+    void Suspend() const { SuspendThread(m_thread); }
+    void Resume() const { ResumeThread(m_thread); }
+    // Until the setup waits for input with nothing left to do, such as painting.
+    void AwaitIdle() const { WaitForInputIdle(m_process, 5000); }
     // What is on screen now, for failure messages.
     std::string Describe() const;
 
 private:
     HANDLE m_process = nullptr;
+    HANDLE m_thread = nullptr;
     DWORD m_pid = 0;
 };
 

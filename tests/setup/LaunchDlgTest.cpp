@@ -153,3 +153,40 @@ TEST(LaunchPanel, QuitHidesThePanelThenShowsOneHintOwnedByIt) {
     panel.DestroyWindow();
 }
 }  // namespace
+
+namespace {
+// Dark pixels of `id` as the panel shows it now.
+int InkOf(HWND panel, UINT id) {
+    RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RECT rc, client;
+    GetWindowRect(GetDlgItem(panel, id), &rc);
+    GetClientRect(panel, &client);
+    MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    IntersectRect(&rc, &rc, &client);
+    HDC screen = GetDC(nullptr);
+    int ink = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x)
+            if (GetRValue(GetPixel(screen, x, y)) < 80 && GetGValue(GetPixel(screen, x, y)) < 80)
+                ++ink;
+    ReleaseDC(nullptr, screen);
+    return ink;
+}
+
+// The empty label of an absent title 3 stays where the template puts it, across the entries
+// that closed up; it must not paint over them.
+TEST(LaunchPanel, AnEmptyLabelDoesNotPaintOverThePlacedEntries) {
+    CLaunchDlg panel;
+    panel.m_bInstall1 = 1;
+    panel.m_bInstall2 = 1;
+    ASSERT_TRUE(panel.Create());
+    HWND hwnd = panel.GetSafeHwnd();
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+    const int shown = InkOf(hwnd, IDC_LABEL_TITLE2);
+    ShowWindow(GetDlgItem(hwnd, IDC_LABEL_TITLE3), SW_HIDE);
+    const int alone = InkOf(hwnd, IDC_LABEL_TITLE2);
+    EXPECT_GT(alone, 20) << "the label's text was not found on screen";
+    EXPECT_EQ(alone, shown);
+    panel.DestroyWindow();
+}
+}  // namespace

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the setup and starts it from the sample medium under Wine, in a private prefix under
+# build/. On a display it runs there for you to use; with none, it walks through a typical
+# installation in Xvfb and saves a picture of each window under build/mingw/screens/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw
+
+source tools/wine-session.sh
+trap stop_session EXIT
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  make_prefix "$BUILD_DIR/wine-run" "$BUILD_DIR/medium"
+  start_wineserver
+  echo "Starting D:\\SETUP.EXE from the sample medium on $DISPLAY"
+  (cd "$WINEPREFIX/dosdevices/d:" && wine 'D:\SETUP.EXE')
+  exit 0
+fi
+
+start_xvfb
+make_prefix "$BUILD_DIR/wine-run" "$BUILD_DIR/medium"
+start_wineserver
+screens="$BUILD_DIR/screens"
+rm -rf "$screens"
+mkdir -p "$screens"
+SCREENS_DIR=$(winepath -w "$screens") WINEDEBUG=-all \
+  wine "$BUILD_DIR/tests/e2e_tests.exe" --gtest_filter=Screens.TypicalRun >"$screens/driver.log" 2>&1 &
+driver=$!
+# Take each picture the driver asks for, cut to its window with a margin of desktop.
+while kill -0 "$driver" 2>/dev/null; do
+  for ready in "$screens"/*.ready; do
+    [ -e "$ready" ] || continue
+    read -r x y w h < <(tr -d "\r" <"$ready")
+    name=$(basename "$ready" .ready)
+    m=24
+    import -window root -crop "$((w + 2 * m))x$((h + 2 * m))+$((x - m))+$((y - m))" +repage \
+      "$screens/$name.tmp.png"
+    mv "$screens/$name.tmp.png" "$screens/$name.png"
+    rm -f "$ready"
+  done
+  sleep 0.05
+done
+if ! wait "$driver"; then
+  cat "$screens/driver.log" >&2
+  echo "The walk through the setup failed; see above." >&2
+  exit 1
+fi
+echo "Pictures of the setup's windows are in $screens:"
+ls "$screens"/*.png
