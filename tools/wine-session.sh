@@ -30,7 +30,8 @@ start_xvfb() {
 # CD-ROM drive E: and a writable drive F: for media the tests lay out themselves.
 make_prefix() {
   export WINEPREFIX=$1
-  local medium=$2
+  local medium
+  medium=$(realpath "$2")
   rm -rf "$WINEPREFIX"
   WINEARCH=win32 timeout 300 wineboot -i >/dev/null 2>&1
   timeout 60 wineserver -w
@@ -53,9 +54,14 @@ make_prefix() {
   timeout 60 wineserver -w
 }
 
+# The server and the prefix's own services and desktop, started here with no pipe of ours:
+# what the first program of the prefix starts inherits its output, and a test runner waits
+# for that output to close.
 start_wineserver() {
   wineserver -p >/dev/null 2>&1 </dev/null
   WINESERVER_STARTED=1
+  timeout 60 wine cmd /c exit >/dev/null 2>&1 </dev/null
+  (wine explorer /desktop=Default,1024x768 >/dev/null 2>&1 </dev/null &)
 }
 
 stop_session() {
