@@ -206,6 +206,14 @@ class Resources(unittest.TestCase):
         for pressed in (1000, 2000, 3000, 3002):
             self.assertNotEqual(bitmaps[pressed], bitmaps[pressed + 1])
 
+    def test_manifest_asks_for_elevation_and_names_the_supported_windows(self):
+        manifest = self.resource(24, 1).decode("utf-8")
+        self.assertIn('requestedExecutionLevel level="requireAdministrator" uiAccess="false"', manifest)
+        for os_id in ("e2011457-1546-43c5-a5fe-008deee3d3f0", "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
+                      "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
+                      "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"):
+            self.assertIn(os_id, manifest)
+
     def test_version_block(self):
         pe = pefile.PE(EXE)
         fixed = pe.VS_FIXEDFILEINFO[0]

@@ -9,7 +9,8 @@ packages=(
   wine wine32:i386 fonts-wine
   xvfb x11-utils imagemagick
   liblnk-utils
-  python3-minimal python3-pefile python3-pil
+  python3-minimal python3-pefile python3-pycdlib
+  xorriso
 )
 
 missing=()

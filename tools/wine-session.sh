@@ -27,7 +27,8 @@ start_xvfb() {
 }
 
 # make_prefix DIR MEDIUM: a fresh 32-bit prefix with the medium as CD-ROM drive D:, an empty
-# CD-ROM drive E: and a writable drive F: for media the tests lay out themselves.
+# CD-ROM drive E:, a writable drive F: for media the tests lay out themselves, and a CD-ROM
+# drive G: for the files of the medium's image.
 make_prefix() {
   export WINEPREFIX=$1
   local medium
@@ -41,12 +42,15 @@ make_prefix() {
   cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   mkdir -p "$WINEPREFIX/medium-f"
   ln -sfn "$WINEPREFIX/medium-f" "$WINEPREFIX/dosdevices/f:"
+  mkdir -p "$WINEPREFIX/medium-iso"
+  ln -sfn "$WINEPREFIX/medium-iso" "$WINEPREFIX/dosdevices/g:"
   local reg
   for reg in \
       "HKCU\\Software\\Wine\\Explorer /v Desktop /d Default" \
       "HKCU\\Software\\Wine\\Explorer\\Desktops /v Default /d 1024x768" \
       "HKLM\\Software\\Wine\\Drives /v d: /d cdrom" \
-      "HKLM\\Software\\Wine\\Drives /v e: /d cdrom"; do
+      "HKLM\\Software\\Wine\\Drives /v e: /d cdrom" \
+      "HKLM\\Software\\Wine\\Drives /v g: /d cdrom"; do
     # shellcheck disable=SC2086
     timeout 60 wine reg add $reg /f >/dev/null 2>&1
   done

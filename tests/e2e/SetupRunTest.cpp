@@ -293,3 +293,29 @@ TEST(LeftInstalled, AllTitles) {
     ASSERT_TRUE(setup.AwaitExit()) << setup.Describe();
 }
 }  // namespace
+
+namespace {
+// The setup from another medium drive, named by the caller (the image's files as a CD-ROM).
+class FromImage : public Scenario {};
+
+TEST_F(FromImage, TypicalRunWithTheDemoOnThatDrive) {
+    const char* drive = getenv("SETUP_MEDIUM");
+    if (!drive) GTEST_SKIP() << "only for the checks of the medium's image";
+    const std::string root = std::string(drive) + "\\";
+    SetupProcess setup(root + "SETUP.EXE");
+    ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+    HWND panel = nullptr;
+    const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
+    ASSERT_TRUE(panel) << setup.Describe();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(ReadFile(root + "Nessa\\Nessa.exe"), ReadFile(std::string(kInstallRoot) + "\\Nessa\\Nessa.exe"));
+    EXPECT_TRUE(Exists(DemoLink()));
+    Click(panel, IDC_LAUNCH_DEMO);
+    EXPECT_TRUE(PollUntil([&] {
+        for (const std::string& line : LaunchRecord())
+            if (line.find("|" + root + "Demo\\Demo.exe|") != std::string::npos) return true;
+        return false;
+    })) << "the demo did not start from " << root;
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
+}
+}  // namespace
