@@ -36,6 +36,11 @@ make_prefix() {
   rm -rf "$WINEPREFIX"
   WINEARCH=win32 timeout 300 wineboot -i >/dev/null 2>&1
   timeout 60 wineserver -w
+  # The profile's folders of its own, not links into $HOME.
+  local link
+  find "$WINEPREFIX/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
+    rm "$link" && mkdir "$link"
+  done
   ln -sfn "$medium" "$WINEPREFIX/dosdevices/d:"
   ln -sfn "$WINEPREFIX/no-disk" "$WINEPREFIX/dosdevices/e:"
   # The system's TrueType fonts, so that caption buttons draw as symbols, not letters.

@@ -38,14 +38,6 @@ public:
         ClearLaunchRecord();
     }
 
-protected:
-    // The display names as the setup shows them.
-    static std::string LoadTitle(int i) {
-        static const char* const names[] = {"Pimlo, L'Atelier des sciences", "Les Zigotos num\xE9ro 2",
-                                            "Tessa, Le Voyage des saisons"};
-        return names[i];
-    }
-
     static void SetProgramFilesValue(const char* value) {
         HKEY key;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRegistryKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
@@ -55,6 +47,14 @@ protected:
         else
             RegDeleteValueA(key, "ProgramFilesDir");
         RegCloseKey(key);
+    }
+
+protected:
+    // The display names as the setup shows them.
+    static std::string LoadTitle(int i) {
+        static const char* const names[] = {"Pimlo, L'Atelier des sciences", "Les Zigotos num\xE9ro 2",
+                                            "Tessa, Le Voyage des saisons"};
+        return names[i];
     }
 
     std::string Link(int i) const { return menu + "\\" + title[i] + "\\" + title[i] + ".Lnk"; }

@@ -1,0 +1,224 @@
+// Faults of the machine or the medium, each with what the user sees, proof that nothing was
+// written outside the install root and the Start-menu folder, and a clean end.
+
+#include <map>
+
+#include "Scenario.h"
+
+namespace {
+const char kInvalidPath[] = "Chemin invalide !";
+const char kShortcutFailed[] = "Impossible de cr\xE9" "er un r\xE9pertoire dans le menu D\xE9marrer.";
+using Texts = std::vector<std::string>;
+
+// Every file and folder under `root` with its size and time of last writing.
+using Snapshot = std::map<std::string, std::pair<ULONGLONG, ULONGLONG>>;
+
+void Collect(const std::string& folder, const std::vector<std::string>& skip, Snapshot* out) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "\\" + name;
+        if (std::find(skip.begin(), skip.end(), path) != skip.end()) continue;
+        const ULONGLONG size = (ULONGLONG(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        const ULONGLONG time = (ULONGLONG(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
+        (*out)[path] = {size, time};
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Collect(path, skip, out);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+bool Under(const std::string& path, const std::string& folder) {
+    return path.size() >= folder.size() && _strnicmp(path.c_str(), folder.c_str(), folder.size()) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '\\');
+}
+
+class FaultMatrix : public Scenario {
+protected:
+    void SetUp() override {
+        Scenario::SetUp();
+        CopyTree("D:\\", "F:\\");
+    }
+    void TearDown() override {
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueA(key, "Programs");
+            RegCloseKey(key);
+        }
+        Scenario::TearDown();
+    }
+
+    // The machine as the setup finds it; the Windows folder and the temporary files are the
+    // system's own.
+    Snapshot Take() const {
+        Snapshot s;
+        Collect("C:", {"C:\\windows", TempFolder().substr(0, TempFolder().size() - 1)}, &s);
+        Collect("F:", {}, &s);
+        return s;
+    }
+
+    // Runs the setup from F: with all titles, answers every box, quits, and checks the end.
+    void Run(const std::function<void(HWND)>& atSelection = nullptr) {
+        before = Take();
+        SetupProcess setup("F:\\SETUP.EXE");
+        HWND selection = setup.Await(Visible(IsSelection));
+        ASSERT_TRUE(selection) << setup.Describe();
+        if (atSelection) atSelection(selection);
+        Click(selection, IDOK);
+        HWND panel = nullptr;
+        seen = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
+        ASSERT_TRUE(panel) << setup.Describe();
+        ASSERT_TRUE(QuitAndEnd(setup, panel));
+        after = Take();
+    }
+
+    // Paths written (made or changed) outside the folders the setup owns.
+    std::vector<std::string> WrittenOutside(const std::vector<std::string>& owned) const {
+        std::vector<std::string> outside;
+        for (const auto& [path, stamp] : after) {
+            auto old = before.find(path);
+            if (old != before.end() && old->second == stamp) continue;
+            bool ok = false;
+            for (const std::string& folder : owned) ok = ok || Under(path, folder);
+            // A folder's time changes when something is made in it.
+            for (const std::string& folder : owned) ok = ok || (Under(folder, path) && old != before.end());
+            if (!ok) outside.push_back(path);
+        }
+        return outside;
+    }
+
+    static constexpr const char* kShellFolders =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+    Snapshot before, after;
+    Texts seen;
+};
+
+TEST_F(FaultMatrix, MediumMissingOneTitlesFiles) {
+    RemoveTree("F:\\Zig2");
+    Run();
+    EXPECT_EQ(Texts{}, seen);
+    EXPECT_TRUE(Exists(Link(1)));
+    EXPECT_FALSE(Exists(std::string(kInstallRoot) + "\\Zig2\\Zig2.exe"));
+    EXPECT_EQ(Texts{}, WrittenOutside({kInstallRoot, menu}));
+}
+
+TEST_F(FaultMatrix, SourceDriveWithNoDisk) {
+    // The disk goes after the setup has started from it: the drive's folder disappears.
+    const char* prefix = getenv("WINEPREFIX");
+    ASSERT_TRUE(prefix);
+    std::string unixFolder = std::string("Z:") + prefix + "\\medium-f";
+    for (char& c : unixFolder) if (c == '/') c = '\\';
+    Run([&](HWND) {
+        RemoveTree("F:\\Pimlo");
+        RemoveTree("F:\\Zig2");
+        RemoveTree("F:\\Nessa");
+        RemoveTree("F:\\Demo");
+        DeleteFileA("F:\\AUTORUN.INF");
+        DeleteFileA("F:\\SETUP.EXE");
+        RemoveDirectoryA(unixFolder.c_str());
+    });
+    CreateDirectoryA(unixFolder.c_str(), nullptr);
+    EXPECT_EQ(Texts{}, seen);
+    EXPECT_TRUE(Exists(DemoLink()));
+    EXPECT_EQ((std::vector<std::string>{"Nessa", "Pimlo", "Zig2"}), ListFolder(kInstallRoot));
+    for (const char* f : {"Pimlo", "Zig2", "Nessa"}) EXPECT_EQ(Texts{}, ListFolder(std::string(kInstallRoot) + "\\" + f));
+    EXPECT_EQ(Texts{}, WrittenOutside({kInstallRoot, menu}));
+}
+
+TEST_F(FaultMatrix, InstallRootParentReadOnly) {
+    // A program-files folder on a file system nobody may write to.
+    SetProgramFilesValue("Z:\\proc");
+    Run();
+    EXPECT_EQ((Texts{kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath}), seen);
+    EXPECT_FALSE(Exists("Z:\\proc\\Quenvik"));
+    EXPECT_TRUE(Exists(Link(0)));
+    EXPECT_EQ(Texts{}, WrittenOutside({menu}));
+}
+
+TEST_F(FaultMatrix, FileWhereATitleFolderShouldBe) {
+    CreateDirectoryA("C:\\Program Files\\Quenvik", nullptr);
+    WriteFile("C:\\Program Files\\Quenvik\\Pimlo", "in the way");
+    Run();
+    EXPECT_EQ(Texts{}, seen);
+    EXPECT_EQ("in the way", ReadFile("C:\\Program Files\\Quenvik\\Pimlo"));
+    EXPECT_TRUE(Exists(Link(0)));
+    EXPECT_TRUE(Exists("C:\\Program Files\\Quenvik\\Zig2\\Zig2.exe"));
+    EXPECT_EQ(Texts{}, WrittenOutside({kInstallRoot, menu}));
+}
+
+struct RegistryFault {
+    const char* name;
+    std::function<void()> apply;
+};
+class RegistryValue : public FaultMatrix, public testing::WithParamInterface<RegistryFault> {};
+
+TEST_P(RegistryValue, FallsBackToTheWindowsDrive) {
+    GetParam().apply();
+    Run();
+    EXPECT_EQ(Texts{}, seen);
+    EXPECT_EQ((std::vector<std::string>{"Nessa", "Pimlo", "Zig2"}), ListFolder(kFallbackRoot));
+    EXPECT_EQ(Texts{}, WrittenOutside({kFallbackRoot, menu}));
+}
+
+void SetRaw(DWORD type, const void* data, DWORD size) {
+    HKEY key;
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, KEY_SET_VALUE, &key);
+    RegSetValueExA(key, "ProgramFilesDir", 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FaultMatrix, RegistryValue,
+    testing::Values(RegistryFault{"Absent", [] { Scenario::SetProgramFilesValue(nullptr); }},
+                    RegistryFault{"TooLong", [] {
+                                      const std::string value = "C:\\" + std::string(253, 'p');
+                                      Scenario::SetProgramFilesValue(value.c_str());
+                                  }},
+                    RegistryFault{"NotAString", [] {
+                                      const DWORD number = 7;
+                                      SetRaw(REG_DWORD, &number, sizeof number);
+                                  }}),
+    [](const testing::TestParamInfo<RegistryFault>& info) { return std::string(info.param.name); });
+
+TEST_F(FaultMatrix, ProgramsFolderUnavailable) {
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, nullptr, 0, KEY_SET_VALUE,
+                                             nullptr, &key, nullptr));
+    const char missing[] = "Q:\\no such drive\\Programs";
+    RegSetValueExA(key, "Programs", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing), sizeof missing);
+    RegCloseKey(key);
+    Run();
+    EXPECT_EQ((Texts{kShortcutFailed, kShortcutFailed, kShortcutFailed, kShortcutFailed}), seen);
+    EXPECT_TRUE(Exists("C:\\Program Files\\Quenvik\\Pimlo\\Pimlo.exe"));
+    EXPECT_FALSE(Exists("C:\\Quenvik"));
+    EXPECT_FALSE(Exists("F:\\Quenvik"));
+    EXPECT_EQ(Texts{}, WrittenOutside({kInstallRoot}));
+}
+
+TEST_F(FaultMatrix, RootLongEnoughToPass259Characters) {
+    // The install root fits; each title's folder in it does not (the shortest, Zig2, by one).
+    const std::string base = "C:\\" + std::string(244, 'r');
+    SetProgramFilesValue(base.c_str());
+    Run();
+    const std::string root = base + "\\Quenvik";
+    ASSERT_EQ(256u, (root + "\\").size());
+    EXPECT_EQ((Texts{kInvalidPath, kInvalidPath, kInvalidPath}), seen);
+    EXPECT_TRUE(Exists(root));
+    EXPECT_EQ(Texts{}, ListFolder(root));
+    EXPECT_TRUE(Exists(Link(2)));
+    EXPECT_EQ(Texts{}, WrittenOutside({base, menu}));
+    RemoveTree(base);
+}
+
+TEST_F(FaultMatrix, SecondRunOverAFirst) {
+    Run();
+    ASSERT_EQ(Texts{}, seen);
+    Run();
+    EXPECT_EQ(Texts{}, seen);
+    EXPECT_EQ(Texts{}, WrittenOutside({kInstallRoot, menu}));
+    EXPECT_EQ(4u, ListFolder(menu).size());
+}
+}  // namespace
