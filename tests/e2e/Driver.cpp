@@ -1,5 +1,6 @@
 #include "Driver.h"
 
+#include <psapi.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -70,6 +71,11 @@ HWND SetupProcess::Await(const std::function<bool(HWND)>& match, DWORD timeoutMs
 
 bool SetupProcess::AwaitExit(DWORD timeoutMs) const {
     return m_process && WaitForSingleObject(m_process, timeoutMs) == WAIT_OBJECT_0;
+}
+
+SIZE_T SetupProcess::PeakWorkingSet() const {
+    PROCESS_MEMORY_COUNTERS counters = {sizeof counters};
+    return GetProcessMemoryInfo(m_process, &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
 }
 
 bool SetupProcess::Running() const {

@@ -29,6 +29,8 @@ public:
     // Holds the setup where it is (for a picture of a passing state) and lets it go on.
     void Suspend() const { SuspendThread(m_thread); }
     void Resume() const { ResumeThread(m_thread); }
+    // Largest working set the process has had so far, in bytes.
+    SIZE_T PeakWorkingSet() const;
     // Until the setup waits for input with nothing left to do, such as painting.
     void AwaitIdle() const { WaitForInputIdle(m_process, 5000); }
     // What is on screen now, for failure messages.

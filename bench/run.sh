@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Benchmarks of the setup, each against its floor measured side by side in the same run:
+# start-up against a one-dialog program, copying against cp, peak memory against the
+# one-dialog program, and the size of SETUP.EXE with what it is made of. Not part of the tests.
+# RUNS (default 9) sets how many runs each median is taken over.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+RUNS=${RUNS:-9}
+
+bash tools/install-deps.sh
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw >/dev/null
+
+source tools/wine-session.sh
+trap stop_session EXIT
+start_xvfb
+make_prefix "$BUILD_DIR/wine-bench" "$BUILD_DIR/medium"
+start_wineserver
+F="$WINEPREFIX/medium-f"
+driver="$BUILD_DIR/bench/bench_driver.exe"
+value() { tr -d '\r' | awk -v k="$1" '$1 == k { print $2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# The small medium, with the floor program beside the setup.
+cp -r "$BUILD_DIR/medium/." "$F/"
+cp "$BUILD_DIR/bench/floor_dialog.exe" "$F/"
+echo "== start-up: process start to first window shown (median of $RUNS, interleaved)"
+out=$(wine "$driver" startup "$RUNS" 'F:\SETUP.EXE' 'F:\floor_dialog.exe')
+s=$(value startup_setup_ms <<<"$out"); f=$(value startup_floor_ms <<<"$out")
+echo "  SETUP.EXE $s ms, one-dialog floor $f ms, ratio $(ratio "$s" "$f") (target <= 1.25)"
+
+echo "== peak memory of a whole run (median of 3)"
+ps=(); pf=()
+for _ in 1 2 3; do
+  out=$(wine "$driver" memory 'F:\SETUP.EXE' 'F:\floor_dialog.exe')
+  ps+=("$(value peak_setup_bytes <<<"$out")"); pf+=("$(value peak_floor_bytes <<<"$out")")
+done
+med() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+s=$(med "${ps[@]}"); f=$(med "${pf[@]}")
+echo "  SETUP.EXE $((s / 1024)) KiB, one-dialog floor $((f / 1024)) KiB, ratio $(ratio "$s" "$f") (target <= 1.15)"
+
+echo "== copying: OK pressed to launch panel shown, all titles (median of $RUNS)"
+small=$(wine "$driver" install "$RUNS" 'F:\SETUP.EXE' | value ok_to_panel_ms)
+for t in Pimlo Zig2 Nessa; do
+  head -c $((64 << 20)) /dev/urandom >"$F/$t/$t.exe"
+done
+large=$(wine "$driver" install "$RUNS" 'F:\SETUP.EXE' | value ok_to_panel_ms)
+# cp of the same three files on the same file system, the same number of times.
+target="$WINEPREFIX/drive_c/cp-target"
+cps=()
+for _ in $(seq "$RUNS"); do
+  rm -rf "$target"; mkdir -p "$target"
+  t0=$(date +%s%N)
+  for t in Pimlo Zig2 Nessa; do cp "$F/$t/$t.exe" "$target/"; done
+  t1=$(date +%s%N)
+  cps+=("$(( (t1 - t0) / 1000 ))")
+done
+rm -rf "$target"
+cp_ms=$(awk -v us="$(med "${cps[@]}")" 'BEGIN { printf "%.1f", us / 1000 }')
+copy_ms=$(awk -v a="$large" -v b="$small" 'BEGIN { printf "%.1f", a - b }')
+echo "  small medium $small ms, three 64 MiB titles $large ms: copying 192 MiB costs $copy_ms ms"
+echo "  cp of the same files $cp_ms ms, ratio $(ratio "$copy_ms" "$cp_ms") (target <= 1.6)"
+
+echo "== size of SETUP.EXE (stripped, static)"
+size=$(stat -c %s "$BUILD_DIR/SETUP.EXE")
+echo "  $size bytes = $((size / 1024)) KiB (target <= 256 KiB); by input, from the linker map:"
+/usr/bin/python3 bench/map_sizes.py "$BUILD_DIR/SETUP.map"
