@@ -19,7 +19,7 @@ start_wineserver
 F="$WINEPREFIX/medium-f"
 driver="$BUILD_DIR/bench/bench_driver.exe"
 value() { tr -d '\r' | awk -v k="$1" '$1 == k { print $2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 # The small medium, with the floor program beside the setup.
 cp -r "$BUILD_DIR/medium/." "$F/"
