@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Files.h"
+
 constexpr DWORD kTimeoutMs = 30000;
 
 class SetupProcess {
@@ -68,13 +70,6 @@ std::vector<std::string> AnswerBoxesUntil(const SetupProcess& setup,
 
 // Folders and files of the machine under test.
 std::string ProgramsFolder();
-std::string TempFolder();
-bool Exists(const std::string& path);
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content);
-void RemoveTree(const std::string& path);
-void CopyTree(const std::string& from, const std::string& to);
-std::vector<std::string> ListFolder(const std::string& folder);
 
 // Lines the sample titles wrote when they started: name|module|command line|show command.
 std::vector<std::string> LaunchRecord();

@@ -2,8 +2,6 @@
 
 #include <shlobj.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "Catalogue.h"
 #include "Handles.h"
@@ -15,21 +13,6 @@ namespace {
 using Calls = std::vector<std::string>;
 
 const char kInvalidPath[] = "Chemin invalide !";
-
-std::vector<std::string> BoxTexts() {
-    std::vector<std::string> texts;
-    for (const RecordedBox& b : TestApp().boxes) texts.push_back(b.text);
-    return texts;
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool IsDirectory(const std::string& path) {
     const DWORD a = GetFileAttributesA(path.c_str());
@@ -166,7 +149,7 @@ TEST_F(InstallOps, PathsLongerThan259CharactersAreRefused) {
         EXPECT_EQ(std::vector<std::string>{kInvalidPath}, BoxTexts());
         EXPECT_EQ(1u, ops.calls.size()) << "levels were tried";
     }
-    EXPECT_FALSE(FileExists(longPath));
+    EXPECT_FALSE(Exists(longPath));
 }
 
 TEST_F(InstallOps, SourceRootIsTheDriveOfTheCurrentDirectory) {

@@ -2,7 +2,6 @@
 
 #include <shlobj.h>
 
-#include <fstream>
 #include <set>
 
 #include "Catalogue.h"
@@ -41,21 +40,6 @@ bool LoadLink(const std::string& path, Link* out) {
     link->GetIconLocation(buffer, sizeof buffer, &out->iconIndex);
     out->icon = buffer;
     return true;
-}
-
-std::vector<std::string> BoxTexts() {
-    std::vector<std::string> texts;
-    for (const RecordedBox& b : TestApp().boxes) texts.push_back(b.text);
-    return texts;
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The calls between operations, without the directory probes inside the trees.
@@ -126,7 +110,7 @@ TEST_F(Shortcuts, ASaveThatFailsIsToldAndWritesNothing) {
         TestApp().boxes.clear();
         ops.CreateShortcut("X", "C:\\x.exe", link, "C:\\x.ico", "NULL");
         EXPECT_EQ(std::vector<std::string>{kShortcutFailed}, BoxTexts()) << link.size();
-        EXPECT_FALSE(FileExists(link));
+        EXPECT_FALSE(Exists(link));
     }
 }
 
@@ -173,7 +157,7 @@ TEST_F(InstallTitle, WithoutCopyingMakesOnlyTheMenuFolderAndAShortcutToTheMedium
     CreateDirectoryA((source + "Demo").c_str(), nullptr);
     const std::string program = ops.InstallTitle(source, source, "Demo", "Demo", FALSE);
     EXPECT_EQ(source + "Demo\\Demo.exe", program);
-    EXPECT_FALSE(FileExists(install));
+    EXPECT_FALSE(Exists(install));
     Link saved;
     ASSERT_TRUE(LoadLink(programs + "\\Quenvik\\Demo\\Demo.Lnk", &saved));
     EXPECT_EQ(source + "Demo\\Demo.exe", saved.target);
@@ -184,9 +168,9 @@ TEST_F(InstallTitle, WithoutCopyingMakesOnlyTheMenuFolderAndAShortcutToTheMedium
 TEST_F(InstallTitle, MissingSourceFilesStillGiveFolderShortcutAndPathSilently) {
     const std::string program = ops.InstallTitle(source, install, "Zig2", "Zig2 title", TRUE);
     EXPECT_EQ(install + "Zig2\\Zig2.exe", program);
-    EXPECT_TRUE(FileExists(install + "Zig2"));
-    EXPECT_FALSE(FileExists(program));
-    EXPECT_TRUE(FileExists(programs + "\\Quenvik\\Zig2 title\\Zig2 title.Lnk"));
+    EXPECT_TRUE(Exists(install + "Zig2"));
+    EXPECT_FALSE(Exists(program));
+    EXPECT_TRUE(Exists(programs + "\\Quenvik\\Zig2 title\\Zig2 title.Lnk"));
     EXPECT_TRUE(TestApp().boxes.empty());
 }
 
@@ -226,7 +210,7 @@ TEST_F(InstallTitle, NoProgramsFolderIsToldOnceAndWritesNoMenuEntryElsewhere) {
     EXPECT_EQ(install + "Pimlo\\Pimlo.exe", program);
     EXPECT_EQ("program one", ReadFile(program));
     EXPECT_EQ(std::vector<std::string>{kShortcutFailed}, BoxTexts());
-    EXPECT_FALSE(FileExists("C:\\Quenvik\\" + name));
+    EXPECT_FALSE(Exists("C:\\Quenvik\\" + name));
     for (const std::string& c : ops.calls) EXPECT_NE(0u, c.rfind("shortcut ", 0)) << c;
 }
 }  // namespace

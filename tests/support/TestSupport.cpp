@@ -1,7 +1,5 @@
 #include "TestSupport.h"
 
-#include <shellapi.h>
-
 namespace {
 CTestApp g_app;
 }
@@ -30,24 +28,14 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 }
 
 std::string FreshTempDir(const std::string& name) {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const std::string dir = std::string(temp) + name;
+    const std::string dir = TempFolder() + name;
     RemoveTree(dir);
     CreateDirectoryA(dir.c_str(), nullptr);
     return dir;
 }
 
-void RemoveTree(const std::string& path) {
-    // SHFileOperation wants a list ending in two terminators.
-    std::string from = path + '\0';
-    SHFILEOPSTRUCTA op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-    SHFileOperationA(&op);
-}
-
-bool FileExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const RecordedBox& b : TestApp().boxes) texts.push_back(b.text);
+    return texts;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files.h"
 #include "WinApp.h"
 
 struct RecordedBox {
@@ -36,5 +37,6 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 // A directory of its own under the temporary folder, emptied first, without a trailing
 // separator; removed again by RemoveTree.
 std::string FreshTempDir(const std::string& name);
-void RemoveTree(const std::string& path);
-bool FileExists(const std::string& path);
+
+// The texts of the boxes recorded so far.
+std::vector<std::string> BoxTexts();
