@@ -7,9 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-9}
 
-bash tools/install-deps.sh
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw >/dev/null
+bash tools/build.sh >/dev/null
 
 source tools/wine-session.sh
 trap stop_session EXIT

@@ -5,9 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw
+bash tools/build.sh
 
 source tools/wine-session.sh
 trap stop_session EXIT
