@@ -27,18 +27,22 @@ std::string DrivePart(std::string directory) {
     return directory;
 }
 
-// Reads a directory whatever its length; `read` has the shape of GetCurrentDirectoryA.
-template <class Read>
-std::string ReadDirectory(Read read) {
-    std::string buffer(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD n = read(static_cast<DWORD>(buffer.size()), &buffer[0]);
-        if (n < buffer.size()) {
-            buffer.resize(n);
-            return buffer;
-        }
-        buffer.resize(n + 1);
-    }
+// A directory the system reports, whatever its length. The ANSI form gives up past MAX_PATH,
+// so a longer one is read in the wide form and brought to the ANSI code page. Both readers
+// have the shape of GetCurrentDirectory.
+template <class ReadAnsi, class ReadWide>
+std::string ReadDirectory(ReadAnsi readAnsi, ReadWide readWide) {
+    char buffer[MAX_PATH];
+    const DWORD n = readAnsi(MAX_PATH, buffer);
+    if (n > 0 && n < MAX_PATH) return std::string(buffer, n);
+
+    std::wstring wide(readWide(0, nullptr), L'\0');
+    wide.resize(readWide(static_cast<DWORD>(wide.size()), &wide[0]));
+    const int size = static_cast<int>(wide.size());
+    std::string ansi(WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), size, &ansi[0], static_cast<int>(ansi.size()), nullptr,
+                        nullptr);
+    return ansi;
 }
 }  // namespace
 
@@ -65,12 +69,13 @@ LONG CSetupDlg::GetProgramFilesDir(std::string& out) {
 }
 
 std::string CSetupDlg::GetSourceRoot() {
-    return DrivePart(ReadDirectory(GetCurrentDirectoryA)) + ":\\";
+    return DrivePart(ReadDirectory(GetCurrentDirectoryA, GetCurrentDirectoryW)) + ":\\";
 }
 
 std::string CSetupDlg::GetWindowsDrive() {
-    auto windows = [](DWORD size, char* buffer) { return GetWindowsDirectoryA(buffer, size); };
-    return DrivePart(ReadDirectory(windows)) + ":";
+    auto ansi = [](DWORD size, char* buffer) { return GetWindowsDirectoryA(buffer, size); };
+    auto wide = [](DWORD size, wchar_t* buffer) { return GetWindowsDirectoryW(buffer, size); };
+    return DrivePart(ReadDirectory(ansi, wide)) + ":";
 }
 
 std::string CSetupDlg::GetProgramsFolder() {

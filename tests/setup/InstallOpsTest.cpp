@@ -171,6 +171,22 @@ TEST_F(InstallOps, SourceRootIsTheDriveOfTheCurrentDirectory) {
     SetCurrentDirectoryA(saved);
 }
 
+TEST_F(InstallOps, SourceRootOfACurrentDirectoryPastMaxPathIsStillItsDrive) {
+    // Only the wide form reaches such a folder; the ANSI form of the system gives up on it.
+    std::wstring deep = L"\\\\?\\" + std::wstring(dir.begin(), dir.end());
+    for (wchar_t part = L'a'; part < L'f'; ++part) {
+        deep += L"\\" + std::wstring(60, part);
+        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    }
+    ASSERT_GT(deep.size(), 300u);
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    ASSERT_TRUE(SetCurrentDirectoryW(deep.c_str()));
+    const std::string root = ops.GetSourceRoot();
+    SetCurrentDirectoryA(saved);
+    EXPECT_EQ("C:\\", root);
+}
+
 TEST_F(InstallOps, WindowsDriveHasNoSeparatorAndGivesTheFallbackRoot) {
     EXPECT_EQ("C:", ops.GetWindowsDrive());
     EXPECT_EQ("C:\\Quenvik\\", paths::InstallRoot(ops.GetWindowsDrive()));
