@@ -12,7 +12,8 @@
 SetupProcess::SetupProcess(const std::string& exe) {
     const std::string root = exe.substr(0, 3);
     std::string command = "\"" + exe + "\"";
-    STARTUPINFOA si = {sizeof si};
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     if (CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, root.c_str(),
                        &si, &pi)) {

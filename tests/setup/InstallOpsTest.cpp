@@ -176,7 +176,7 @@ TEST_F(InstallOps, SourceRootOfACurrentDirectoryPastMaxPathIsStillItsDrive) {
     std::wstring deep = L"\\\\?\\" + std::wstring(dir.begin(), dir.end());
     for (wchar_t part = L'a'; part < L'f'; ++part) {
         deep += L"\\" + std::wstring(60, part);
-        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     }
     ASSERT_GT(deep.size(), 300u);
     char saved[MAX_PATH];

@@ -1,7 +1,6 @@
 #include "Files.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <fstream>
 #include <iterator>
@@ -17,15 +16,38 @@ void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
+namespace {
+// Deletes a folder and everything in it through wide, prefixed paths, so that no name is too
+// long to reach (the shell's own file operation can then go astray).
+void RemoveWide(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+        return;
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") RemoveWide(path + L"\\" + name);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+}  // namespace
+
 void RemoveTree(const std::string& path) {
-    if (!Exists(path)) return;
-    // SHFileOperation wants a list ending in two terminators.
-    std::string from = path + '\0';
-    SHFILEOPSTRUCTA op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-    SHFileOperationA(&op);
+    // Only a full path with a drive: anything else would be taken from the current directory.
+    if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return;
+    std::wstring wide(path.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), &wide[0],
+                                    static_cast<int>(wide.size())));
+    while (wide.size() > 3 && wide.back() == L'\\') wide.pop_back();
+    RemoveWide(L"\\\\?\\" + wide);
 }
 
 void CopyTree(const std::string& from, const std::string& to) {
