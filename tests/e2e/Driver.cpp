@@ -73,7 +73,8 @@ bool SetupProcess::AwaitExit(DWORD timeoutMs) const {
 }
 
 SIZE_T SetupProcess::PeakWorkingSet() const {
-    PROCESS_MEMORY_COUNTERS counters = {sizeof counters};
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
     return GetProcessMemoryInfo(m_process, &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
 }
 
