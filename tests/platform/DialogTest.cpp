@@ -125,7 +125,9 @@ TEST_P(Centring, FollowsTheRule) {
         break;
     case Expect::NotCentred:
         EXPECT_FALSE(CentredOn(dlg.rect, WorkArea()));
-        if (owner) EXPECT_FALSE(CentredOn(dlg.rect, ownerRect));
+        if (owner) {
+            EXPECT_FALSE(CentredOn(dlg.rect, ownerRect));
+        }
         break;
     case Expect::AtMove:
         EXPECT_EQ(33, dlg.rect.left);

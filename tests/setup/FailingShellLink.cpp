@@ -8,7 +8,7 @@ IClassFactory* g_realFactory = nullptr;
 
 bool Fails(const char* step) { return g_failing.count(step) != 0; }
 
-class Link : public IShellLinkA, public IPersistFile {
+class Link final : public IShellLinkA, public IPersistFile {
 public:
     explicit Link(ComPtr<IShellLinkA> link, ComPtr<IPersistFile> file)
         : m_link(std::move(link)), m_file(std::move(file)) {}
@@ -59,7 +59,7 @@ private:
     ULONG m_refs = 1;
 };
 
-class Factory : public IClassFactory {
+class Factory final : public IClassFactory {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid != IID_IUnknown && iid != IID_IClassFactory) return *out = nullptr, E_NOINTERFACE;
