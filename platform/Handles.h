@@ -50,12 +50,6 @@ struct MemoryDcTraits {
 };
 using MemoryDc = UniqueHandle<HDC, MemoryDcTraits>;
 
-struct ProcessTraits {
-    static HANDLE invalid() { return nullptr; }
-    static void close(HANDLE h) { CloseHandle(h); }
-};
-using KernelHandle = UniqueHandle<HANDLE, ProcessTraits>;
-
 struct CoTaskMemTraits {
     static void* invalid() { return nullptr; }
     static void close(void* p) { CoTaskMemFree(p); }
