@@ -66,7 +66,6 @@ public:
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     HWND SetFocus();
     void CenterWindow();
-    BOOL BringWindowToTop();
     BOOL IsIconic() const;
     void GetWindowRect(RECT* rect) const;
     void GetClientRect(RECT* rect) const;
