@@ -95,12 +95,12 @@ void CSetupDlg::OnOK() {
         for (int i = 0; i < kTitleCount; ++i) {
             if (chosen[i])
                 *programs[i] = InstallTitle(sourceRoot, installRoot, kCatalogue[i].folder,
-                                            *names[i], TRUE);
+                                            *names[i], kCatalogue[i].copyFiles);
         }
         // The demo runs from the medium: its shortcut points there and nothing is copied.
         const CatalogueEntry& demo = DemoEntry();
         panel.m_strProgramDemo =
-            InstallTitle(sourceRoot, sourceRoot, demo.folder, demo.fixedName, FALSE);
+            InstallTitle(sourceRoot, sourceRoot, demo.folder, demo.fixedName, demo.copyFiles);
     }
     notice->DestroyWindow();
     notice.reset();
