@@ -140,7 +140,11 @@ TEST(LaunchPanel, QuitHidesThePanelThenShowsOneHintOwnedByIt) {
     PostMessageA(GetDlgItem(hwnd, IDCANCEL), BM_CLICK, 0, 0);
     PostMessageA(GetDlgItem(hwnd, IDCANCEL), BM_CLICK, 0, 0);
     EXPECT_TRUE(PumpUntil([] { return !TestApp().boxes.empty(); })) << "no hint";
-    PumpUntil([] { return false; }, 200);
+    // Once the queue is empty the second click has been handled as well.
+    EXPECT_TRUE(PumpUntil([] {
+        MSG msg;
+        return !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }));
     TestApp().onBox = nullptr;
 
     ASSERT_EQ(1u, TestApp().boxes.size());
