@@ -22,7 +22,7 @@ const MsgMap CLaunchDlg::messageMap = MakeMsgMap(&CDialog::messageMap, messageEn
 const MsgMap* CLaunchDlg::GetMessageMap() const { return &messageMap; }
 
 CLaunchDlg::CLaunchDlg(CWnd* parent) : CDialog(IDD_LAUNCH, parent) {
-    CBitmapButton* buttons[] = {&m_btnTitle1, &m_btnTitle2, &m_btnTitle3, &m_btnDemo};
+    const auto buttons = Buttons();
     for (int i = 0; i < 4; ++i) {
         const CatalogueEntry& e = kCatalogue[i];
         if (!buttons[i]->LoadBitmaps(e.imageNormal, e.imagePressed, e.imageFocused))
@@ -41,7 +41,7 @@ BOOL CLaunchDlg::OnInitDialog() {
     RECT message;
     ::GetWindowRect(GetDlgItem(IDC_LAUNCH_MESSAGE), &message);
     const int installed[] = {m_bInstall1, m_bInstall2, m_bInstall3, 1};
-    CBitmapButton* buttons[] = {&m_btnTitle1, &m_btnTitle2, &m_btnTitle3, &m_btnDemo};
+    const auto buttons = Buttons();
     for (int i = 0; i < 4; ++i) {
         const CatalogueEntry& e = kCatalogue[i];
         if (installed[i])

@@ -1,6 +1,7 @@
 #pragma once
 // The panel that ends the installation: a picture button per installed title and the demo.
 
+#include <array>
 #include <string>
 
 #include "BitmapButton.h"
@@ -42,6 +43,11 @@ protected:
     std::string m_strExitMessage;
 
 private:
+    // The picture buttons in catalogue order.
+    std::array<CBitmapButton*, 4> Buttons() {
+        return {&m_btnTitle1, &m_btnTitle2, &m_btnTitle3, &m_btnDemo};
+    }
+
     static const MsgEntry messageEntries[];
     static const MsgMap messageMap;
     bool m_bClosing = false;

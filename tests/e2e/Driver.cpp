@@ -137,6 +137,13 @@ int CheckState(HWND dialog, int id) {
 
 void Click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
+void CloseBy(HWND dialog, bool closeBox, int id) {
+    if (closeBox)
+        PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    else
+        PostMessageA(GetDlgItem(dialog, id), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
 bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     for (;;) {

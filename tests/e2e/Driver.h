@@ -60,6 +60,8 @@ bool ItemShown(HWND dialog, int id);
 RECT ItemRect(HWND dialog, int id);  // in the dialog's client coordinates
 int CheckState(HWND dialog, int id);
 void Click(HWND dialog, int id);
+// Closes a dialog as a person would: by its close box, or by Escape at the control `id`.
+void CloseBy(HWND dialog, bool closeBox, int id);
 
 // Polls `done` until it holds or the timeout passes.
 bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs = kTimeoutMs);

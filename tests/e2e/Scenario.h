@@ -7,6 +7,17 @@
 #include "Driver.h"
 #include "resource.h"
 
+// Whether the window stands in the middle of the screen's work area.
+inline ::testing::AssertionResult CentredOnScreen(HWND w) {
+    RECT rc, work;
+    GetWindowRect(w, &rc);
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const int dx = (rc.left + rc.right) / 2 - (work.left + work.right) / 2;
+    const int dy = (rc.top + rc.bottom) / 2 - (work.top + work.bottom) / 2;
+    if (std::abs(dx) <= 1 && std::abs(dy) <= 1) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "off the middle of the screen by " << dx << ", " << dy;
+}
+
 class Scenario : public testing::Test {
 protected:
     static constexpr const char* kInstallRoot = "C:\\Program Files\\Quenvik";

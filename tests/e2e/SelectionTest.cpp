@@ -18,12 +18,7 @@ TEST_F(Selection, ShowsThreeTickedTitlesFromTheStringTableAndCancelEndsWithNothi
     EXPECT_EQ("OK", ItemText(selection, IDOK));
     EXPECT_EQ("Annuler", ItemText(selection, IDCANCEL));
 
-    // Centred on the screen.
-    RECT rc, work;
-    GetWindowRect(selection, &rc);
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    EXPECT_NEAR((work.left + work.right) / 2, (rc.left + rc.right) / 2, 1);
-    EXPECT_NEAR((work.top + work.bottom) / 2, (rc.top + rc.bottom) / 2, 1);
+    EXPECT_TRUE(CentredOnScreen(selection));
 
     Click(selection, IDCANCEL);
     ASSERT_TRUE(setup.AwaitExit()) << setup.Describe();
@@ -37,10 +32,7 @@ TEST_F(Selection, CloseBoxAndEscapeCancelToo) {
         SetupProcess setup;
         HWND selection = setup.Await(Visible(IsSelection));
         ASSERT_TRUE(selection) << setup.Describe();
-        if (closeBox)
-            PostMessageA(selection, WM_SYSCOMMAND, SC_CLOSE, 0);
-        else
-            PostMessageA(GetDlgItem(selection, IDC_INSTALL_TITLE1), WM_KEYDOWN, VK_ESCAPE, 0);
+        CloseBy(selection, closeBox, IDC_INSTALL_TITLE1);
         ASSERT_TRUE(setup.AwaitExit()) << setup.Describe();
         EXPECT_FALSE(Exists(menu));
     }

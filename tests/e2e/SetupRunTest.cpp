@@ -154,10 +154,7 @@ TEST_F(SetupRun, PanelClosedByEscapeOrCloseBoxStillShowsTheHint) {
         ASSERT_TRUE(Select(setup, false, true, false)) << setup.Describe();
         HWND panel = setup.Await(Visible(IsPanel));
         ASSERT_TRUE(panel) << setup.Describe();
-        if (closeBox)
-            PostMessageA(panel, WM_SYSCOMMAND, SC_CLOSE, 0);
-        else
-            PostMessageA(GetDlgItem(panel, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
+        CloseBy(panel, closeBox, IDCANCEL);
         HWND hint = setup.Await(Visible(IsMessageBox));
         ASSERT_TRUE(hint) << setup.Describe();
         EXPECT_FALSE(Shown(panel));
@@ -200,10 +197,7 @@ TEST_F(SetupRun, MenuFolderFailuresAreToldWhileTheNoticeIsUp) {
     EXPECT_EQ("Patientez s'il vous pla\xEEt...", ItemText(notice, IDC_WAIT_TEXT));
     EXPECT_FALSE(GetWindowLongA(notice, GWL_STYLE) & WS_SYSMENU) << "the notice has a close box";
     EXPECT_FALSE(Shown(selection));
-    RECT rc, work;
-    GetWindowRect(notice, &rc);
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    EXPECT_NEAR((work.left + work.right) / 2, (rc.left + rc.right) / 2, 1);
+    EXPECT_TRUE(CentredOnScreen(notice));
     EXPECT_EQ("SETUP", Text(box));
 
     HWND panel = nullptr;
