@@ -1,6 +1,6 @@
-#include "SetupApp.h"
+#include "app/SetupApp.h"
 
-#include "SetupDlg.h"
+#include "dialogs/SetupDlg.h"
 
 CSetupApp theApp;
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "WinApp.h"
+#include "platform/WinApp.h"
 
 class CSetupApp : public CWinApp {
 public:

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Driver.h"
-#include "resource.h"
+#include "tests/e2e/Driver.h"
+#include "res/resource.h"
 
 namespace {
 double Now() {

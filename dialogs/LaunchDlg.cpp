@@ -1,9 +1,9 @@
-#include "LaunchDlg.h"
+#include "dialogs/LaunchDlg.h"
 
-#include "Catalogue.h"
-#include "ResourceException.h"
-#include "WinApp.h"
-#include "resource.h"
+#include "install/Catalogue.h"
+#include "platform/ResourceException.h"
+#include "platform/WinApp.h"
+#include "res/resource.h"
 
 namespace {
 // Quoted, so that a path with spaces starts that program and no prefix of it.

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "BitmapButton.h"
-#include "Dialog.h"
+#include "platform/BitmapButton.h"
+#include "platform/Dialog.h"
 
 class CLaunchDlg : public CDialog {
 public:

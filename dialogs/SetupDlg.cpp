@@ -1,13 +1,13 @@
-#include "SetupDlg.h"
+#include "dialogs/SetupDlg.h"
 
 #include <memory>
 
-#include "Catalogue.h"
-#include "Handles.h"
-#include "LaunchDlg.h"
-#include "WaitDlg.h"
-#include "WinApp.h"
-#include "resource.h"
+#include "install/Catalogue.h"
+#include "platform/Handles.h"
+#include "dialogs/LaunchDlg.h"
+#include "dialogs/WaitDlg.h"
+#include "platform/WinApp.h"
+#include "res/resource.h"
 
 const MsgEntry CSetupDlg::messageEntries[] = {
     OnMessage(WM_SYSCOMMAND, &CSetupDlg::OnSysCommand),

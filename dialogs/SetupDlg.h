@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Dialog.h"
+#include "platform/Dialog.h"
 
 class CSetupDlg : public CDialog {
 public:

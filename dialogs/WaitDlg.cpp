@@ -1,7 +1,7 @@
-#include "WaitDlg.h"
+#include "dialogs/WaitDlg.h"
 
-#include "WinApp.h"
-#include "resource.h"
+#include "platform/WinApp.h"
+#include "res/resource.h"
 
 const MsgEntry CWaitDlg::messageEntries[] = {
     OnMessage(WM_NCLBUTTONDOWN, &CWaitDlg::OnNcLButtonDown),

@@ -1,6 +1,6 @@
-#include "Catalogue.h"
+#include "install/Catalogue.h"
 
-#include "resource.h"
+#include "res/resource.h"
 
 const CatalogueEntry kCatalogue[4] = {
     {IDC_INSTALL_TITLE1, IDS_TITLE1, nullptr, "Pimlo", IDI_TITLE1, IDC_LAUNCH_TITLE1,

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "Catalogue.h"
-#include "Handles.h"
-#include "SetupDlg.h"
-#include "WinApp.h"
-#include "resource.h"
+#include "install/Catalogue.h"
+#include "platform/Handles.h"
+#include "dialogs/SetupDlg.h"
+#include "platform/WinApp.h"
+#include "res/resource.h"
 
 namespace {
 // Longest path the operations accept: MAX_PATH less the terminator.

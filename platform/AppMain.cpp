@@ -1,4 +1,4 @@
-#include "WinApp.h"
+#include "platform/WinApp.h"
 
 // The process entry of a program built on the framework; its global CWinApp is already built.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {

@@ -1,6 +1,6 @@
-#include "BitmapButton.h"
+#include "platform/BitmapButton.h"
 
-#include "WinApp.h"
+#include "platform/WinApp.h"
 
 namespace {
 bool Load(GdiObject& slot, UINT id) {

@@ -1,8 +1,8 @@
 #pragma once
 // An owner-drawn push button that shows one of up to four bitmaps for its state.
 
-#include "Handles.h"
-#include "Wnd.h"
+#include "platform/Handles.h"
+#include "platform/Wnd.h"
 
 class CBitmapButton : public CWnd {
 public:

@@ -1,7 +1,7 @@
-#include "Dialog.h"
+#include "platform/Dialog.h"
 
-#include "ResourceException.h"
-#include "WinApp.h"
+#include "platform/ResourceException.h"
+#include "platform/WinApp.h"
 
 namespace {
 struct TemplateHeader {

@@ -1,7 +1,7 @@
 #pragma once
 // A dialog from a template: modal or modeless, with data exchange and the base OK and Cancel.
 
-#include "Wnd.h"
+#include "platform/Wnd.h"
 
 class CDataExchange {
 public:

@@ -1,7 +1,7 @@
-#include "WinApp.h"
+#include "platform/WinApp.h"
 
-#include "FrameworkIds.h"
-#include "Wnd.h"
+#include "platform/FrameworkIds.h"
+#include "platform/Wnd.h"
 
 namespace {
 CWinApp* g_app = nullptr;

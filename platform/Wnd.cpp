@@ -1,7 +1,7 @@
-#include "Wnd.h"
+#include "platform/Wnd.h"
 
-#include "ResourceException.h"
-#include "WinApp.h"
+#include "platform/ResourceException.h"
+#include "platform/WinApp.h"
 
 namespace {
 const char kObjectProp[] = "CWnd.object";

@@ -1,4 +1,4 @@
-#include "Driver.h"
+#include "tests/e2e/Driver.h"
 
 #include <psapi.h>
 #include <shellapi.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "resource.h"
+#include "res/resource.h"
 
 SetupProcess::SetupProcess(const std::string& exe) {
     const std::string root = exe.substr(0, 3);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Files.h"
+#include "tests/support/Files.h"
 
 constexpr DWORD kTimeoutMs = 30000;
 

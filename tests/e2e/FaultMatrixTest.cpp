@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "Scenario.h"
+#include "tests/e2e/Scenario.h"
 
 namespace {
 const char kInvalidPath[] = "Chemin invalide !";

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Driver.h"
-#include "resource.h"
+#include "tests/e2e/Driver.h"
+#include "res/resource.h"
 
 // Whether the window stands in the middle of the screen's work area.
 inline ::testing::AssertionResult CentredOnScreen(HWND w) {

@@ -1,6 +1,6 @@
 #include <fstream>
 
-#include "Scenario.h"
+#include "tests/e2e/Scenario.h"
 
 namespace {
 // Asks the shell that started us for a picture of `window` and waits until it is taken. The

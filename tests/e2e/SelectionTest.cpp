@@ -1,4 +1,4 @@
-#include "Scenario.h"
+#include "tests/e2e/Scenario.h"
 
 namespace {
 using Selection = Scenario;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "BitmapButton.h"
-#include "Dialog.h"
-#include "Handles.h"
-#include "TestSupport.h"
-#include "test_ids.h"
+#include "platform/BitmapButton.h"
+#include "platform/Dialog.h"
+#include "platform/Handles.h"
+#include "tests/support/TestSupport.h"
+#include "tests/platform/test_ids.h"
 
 namespace {
 constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Dialog.h"
-#include "ResourceException.h"
-#include "TestSupport.h"
-#include "test_ids.h"
+#include "platform/Dialog.h"
+#include "platform/ResourceException.h"
+#include "tests/support/TestSupport.h"
+#include "tests/platform/test_ids.h"
 
 namespace {
 constexpr UINT WM_PROBE = WM_APP + 1;

@@ -1,6 +1,6 @@
-#include "FailingShellLink.h"
+#include "tests/setup/FailingShellLink.h"
 
-#include "Handles.h"
+#include "platform/Handles.h"
 
 namespace {
 std::set<std::string> g_failing;

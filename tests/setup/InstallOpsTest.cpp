@@ -3,11 +3,11 @@
 #include <shlobj.h>
 
 
-#include "Catalogue.h"
-#include "Handles.h"
-#include "SetupProbe.h"
-#include "TestSupport.h"
-#include "resource.h"
+#include "install/Catalogue.h"
+#include "platform/Handles.h"
+#include "tests/setup/SetupProbe.h"
+#include "tests/support/TestSupport.h"
+#include "res/resource.h"
 
 namespace {
 using Calls = std::vector<std::string>;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Catalogue.h"
-#include "LaunchDlg.h"
-#include "TestSupport.h"
-#include "resource.h"
+#include "install/Catalogue.h"
+#include "dialogs/LaunchDlg.h"
+#include "tests/support/TestSupport.h"
+#include "res/resource.h"
 
 namespace {
 // A panel laid out by hand: its own initialisation places nothing.

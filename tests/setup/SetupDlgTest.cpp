@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "SetupDlg.h"
-#include "TestSupport.h"
-#include "resource.h"
+#include "dialogs/SetupDlg.h"
+#include "tests/support/TestSupport.h"
+#include "res/resource.h"
 
 namespace {
 class OpenSelection : public CSetupDlg {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SetupDlg.h"
+#include "dialogs/SetupDlg.h"
 
 class SetupProbe : public CSetupDlg {
 public:

@@ -4,12 +4,12 @@
 
 #include <set>
 
-#include "Catalogue.h"
-#include "FailingShellLink.h"
-#include "Handles.h"
-#include "SetupProbe.h"
-#include "TestSupport.h"
-#include "resource.h"
+#include "install/Catalogue.h"
+#include "tests/setup/FailingShellLink.h"
+#include "platform/Handles.h"
+#include "tests/setup/SetupProbe.h"
+#include "tests/support/TestSupport.h"
+#include "res/resource.h"
 
 namespace {
 const char kShortcutFailed[] = "Impossible de cr\xE9" "er un r\xE9pertoire dans le menu D\xE9marrer.";

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "WinApp.h"
+#include "platform/WinApp.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

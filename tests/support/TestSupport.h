@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Files.h"
-#include "WinApp.h"
+#include "tests/support/Files.h"
+#include "platform/WinApp.h"
 
 struct RecordedBox {
     HWND owner;
