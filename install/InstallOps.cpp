@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <memory>
 
 #include "install/Catalogue.h"
 #include "platform/Handles.h"
@@ -36,11 +37,18 @@ std::string ReadDirectory(ReadAnsi readAnsi, ReadWide readWide) {
     const DWORD n = readAnsi(MAX_PATH, buffer);
     if (n > 0 && n < MAX_PATH) return std::string(buffer, n);
 
-    std::wstring wide(readWide(0, nullptr), L'\0');
-    wide.resize(readWide(static_cast<DWORD>(wide.size()), &wide[0]));
-    const int size = static_cast<int>(wide.size());
-    std::string ansi(WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), size, &ansi[0], static_cast<int>(ansi.size()), nullptr,
+    // A plain buffer: a wide string class would bring a second string into the program.
+    std::unique_ptr<wchar_t[]> wide;
+    DWORD length = 0;
+    for (DWORD size = readWide(0, nullptr); size > 0; size = length) {
+        wide.reset(new wchar_t[size]);
+        length = readWide(size, wide.get());
+        if (length < size) break;  // read whole; otherwise it grew in between and is read again
+    }
+    if (length == 0) return {};
+    const int count = static_cast<int>(length);
+    std::string ansi(WideCharToMultiByte(CP_ACP, 0, wide.get(), count, nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.get(), count, &ansi[0], static_cast<int>(ansi.size()), nullptr,
                         nullptr);
     return ansi;
 }
