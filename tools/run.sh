@@ -25,7 +25,7 @@ screens="$BUILD_DIR/screens"
 rm -rf "$screens"
 mkdir -p "$screens"
 SCREENS_DIR=$(winepath -w "$screens") WINEDEBUG=-all \
-  wine "$BUILD_DIR/tests/e2e_tests.exe" --gtest_filter=Screens.TypicalRun >"$screens/driver.log" 2>&1 &
+  wine "$BUILD_DIR/tests/e2e_hooks.exe" --gtest_filter=Screens.TypicalRun >"$screens/driver.log" 2>&1 &
 driver=$!
 # Take each picture the driver asks for, cut to its window with a margin of desktop.
 while kill -0 "$driver" 2>/dev/null; do

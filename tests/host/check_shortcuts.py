@@ -8,7 +8,7 @@ import subprocess
 import sys
 import unittest
 
-E2E = sys.argv.pop(1)
+HOOKS = sys.argv.pop(1)
 PREFIX = os.environ["WINEPREFIX"]
 DRIVE_C = os.path.join(PREFIX, "drive_c")
 TITLES = {
@@ -31,8 +31,7 @@ def lnkinfo(path):
 class InstalledFromLinux(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        env = dict(os.environ, SETUP_LEAVE_INSTALLED="1")
-        subprocess.run(["wine", E2E, "--gtest_filter=LeftInstalled.*"], env=env, check=True,
+        subprocess.run(["wine", HOOKS, "--gtest_filter=LeftInstalled.*"], check=True,
                        timeout=240, stdout=subprocess.DEVNULL)
         menus = glob.glob(os.path.join(DRIVE_C, "users", "*", "AppData", "Roaming", "Microsoft",
                                        "Windows", "Start Menu", "Programs", "Quenvik"))

@@ -10,7 +10,7 @@ import unittest
 
 import pycdlib
 
-ISO, MEDIUM, E2E = sys.argv[1:4]
+ISO, MEDIUM, HOOKS = sys.argv[1:4]
 del sys.argv[1:4]
 PREFIX = os.environ["WINEPREFIX"]
 DRIVE_G = os.path.join(PREFIX, "medium-iso")
@@ -63,7 +63,7 @@ class MediumImage(unittest.TestCase):
             with open(target, "wb") as f:
                 f.write(read(self.iso, path))
         env = dict(os.environ, SETUP_MEDIUM="G:")
-        result = subprocess.run(["wine", E2E, "--gtest_filter=FromImage.*"], env=env, timeout=240,
+        result = subprocess.run(["wine", HOOKS, "--gtest_filter=FromImage.*"], env=env, timeout=240,
                                 capture_output=True, text=True, errors="replace")
         self.assertEqual(0, result.returncode, result.stdout[-3000:])
         self.assertIn("[  PASSED  ] 1 test", result.stdout)

@@ -16,10 +16,10 @@ bool Picture(const SetupProcess& setup, const std::string& dir, const char* name
     return PollUntil([&] { return Exists(base + ".png"); });
 }
 
-// The typical run, stopping at each window a person sees; runs only for the README pictures.
+// The typical run, stopping at each window a person sees, for the README pictures.
 TEST(Screens, TypicalRun) {
     const char* dir = getenv("SCREENS_DIR");
-    if (!dir) GTEST_SKIP() << "only for the README pictures";
+    ASSERT_TRUE(dir) << "SCREENS_DIR names the folder the pictures go to";
     Scenario::Clean();
     // Large enough a title that the notice stays up long enough to be caught.
     CopyTree("D:\\", "F:\\");
