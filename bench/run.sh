@@ -7,30 +7,41 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-9}
 
-bash tools/build.sh >/dev/null
-
 source tools/wine-session.sh
-trap stop_session EXIT
-start_xvfb
-make_prefix "$BUILD_DIR/wine-bench" "$BUILD_DIR/medium"
-start_wineserver
+logged "Building" bash tools/build.sh
+start_session "$BUILD_DIR/wine-bench" "$BUILD_DIR/medium"
 F="$WINEPREFIX/medium-f"
 driver="$BUILD_DIR/bench/bench_driver.exe"
-value() { tr -d '\r' | awk -v k="$1" '$1 == k { print $2 }'; }
+# bench ARGS...: the driver's report, or what it printed and a failure.
+bench() {
+  local out
+  if ! out=$(timeout 900 wine "$driver" "$@" 2>&1); then
+    echo "The benchmark driver failed: $*" >&2
+    sed 's/^/  | /' <<<"$out" >&2
+    return 1
+  fi
+  printf '%s\n' "$out"
+}
+value() {
+  local v
+  v=$(tr -d '\r' | awk -v k="$1" '$1 == k { print $2 }')
+  [ -n "$v" ] || { echo "The benchmark driver reported no $1" >&2; return 1; }
+  echo "$v"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 # The small medium, with the floor program beside the setup.
 cp -r "$BUILD_DIR/medium/." "$F/"
 cp "$BUILD_DIR/bench/floor_dialog.exe" "$F/"
 echo "== start-up: process start to first window shown (median of $RUNS, interleaved)"
-out=$(wine "$driver" startup "$RUNS" 'F:\SETUP.EXE' 'F:\floor_dialog.exe')
+out=$(bench startup "$RUNS" 'F:\SETUP.EXE' 'F:\floor_dialog.exe')
 s=$(value startup_setup_ms <<<"$out"); f=$(value startup_floor_ms <<<"$out")
 echo "  SETUP.EXE $s ms, one-dialog floor $f ms, ratio $(ratio "$s" "$f") (target <= 1.25)"
 
 echo "== peak memory of a whole run (median of 3)"
 ps=(); pf=()
 for _ in 1 2 3; do
-  out=$(wine "$driver" memory 'F:\SETUP.EXE' 'F:\floor_dialog.exe')
+  out=$(bench memory 'F:\SETUP.EXE' 'F:\floor_dialog.exe')
   ps+=("$(value peak_setup_bytes <<<"$out")"); pf+=("$(value peak_floor_bytes <<<"$out")")
 done
 med() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
@@ -38,22 +49,22 @@ s=$(med "${ps[@]}"); f=$(med "${pf[@]}")
 echo "  SETUP.EXE $((s / 1024)) KiB, one-dialog floor $((f / 1024)) KiB, ratio $(ratio "$s" "$f") (target <= 1.15)"
 
 echo "== copying: OK pressed to launch panel shown, all titles (median of $RUNS)"
-small=$(wine "$driver" install "$RUNS" 'F:\SETUP.EXE' | value ok_to_panel_ms)
+small=$(bench install "$RUNS" 'F:\SETUP.EXE' | value ok_to_panel_ms)
 for t in Pimlo Zig2 Nessa; do
   head -c $((64 << 20)) /dev/urandom >"$F/$t/$t.exe"
 done
-large=$(wine "$driver" install "$RUNS" 'F:\SETUP.EXE' | value ok_to_panel_ms)
+large=$(bench install "$RUNS" 'F:\SETUP.EXE' | value ok_to_panel_ms)
 # cp of the same three files on the same file system, the same number of times.
 target="$WINEPREFIX/drive_c/cp-target"
 cps=()
 for _ in $(seq "$RUNS"); do
-  rm -rf "$target"; mkdir -p "$target"
+  remove_build_dir "$target"; mkdir -p "$target"
   t0=$(date +%s%N)
   for t in Pimlo Zig2 Nessa; do cp "$F/$t/$t.exe" "$target/"; done
   t1=$(date +%s%N)
   cps+=("$(( (t1 - t0) / 1000 ))")
 done
-rm -rf "$target"
+remove_build_dir "$target"
 cp_ms=$(awk -v us="$(med "${cps[@]}")" 'BEGIN { printf "%.1f", us / 1000 }')
 copy_ms=$(awk -v a="$large" -v b="$small" 'BEGIN { printf "%.1f", a - b }')
 echo "  small medium $small ms, three 64 MiB titles $large ms: copying 192 MiB costs $copy_ms ms"

@@ -8,27 +8,30 @@ cd "$(dirname "$0")/.."
 bash tools/build.sh
 
 source tools/wine-session.sh
-trap stop_session EXIT
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  make_prefix "$BUILD_DIR/wine-run" "$BUILD_DIR/medium"
-  start_wineserver
+  start_session --host-display "$BUILD_DIR/wine-run" "$BUILD_DIR/medium"
   echo "Starting D:\\SETUP.EXE from the sample medium on $DISPLAY"
   (cd "$WINEPREFIX/dosdevices/d:" && wine 'D:\SETUP.EXE')
   exit 0
 fi
 
-start_xvfb
-make_prefix "$BUILD_DIR/wine-run" "$BUILD_DIR/medium"
-start_wineserver
+start_session "$BUILD_DIR/wine-run" "$BUILD_DIR/medium"
 screens="$BUILD_DIR/screens"
-rm -rf "$screens"
+remove_build_dir "$screens"
 mkdir -p "$screens"
 SCREENS_DIR=$(winepath -w "$screens") WINEDEBUG=-all \
   wine "$BUILD_DIR/tests/e2e_hooks.exe" --gtest_filter=Screens.TypicalRun >"$screens/driver.log" 2>&1 &
 driver=$!
 # Take each picture the driver asks for, cut to its window with a margin of desktop.
+deadline=$((SECONDS + 180))
 while kill -0 "$driver" 2>/dev/null; do
+  if [ "$SECONDS" -ge "$deadline" ]; then
+    kill "$driver" 2>/dev/null || true
+    cat "$screens/driver.log" >&2
+    echo "The walk through the setup did not end within 180 s; see above." >&2
+    exit 1
+  fi
   for ready in "$screens"/*.ready; do
     [ -e "$ready" ] || continue
     read -r x y w h < <(tr -d "\r" <"$ready")

@@ -6,8 +6,5 @@ cd "$(dirname "$0")/.."
 bash tools/build.sh
 
 source tools/wine-session.sh
-trap stop_session EXIT
-start_xvfb
-make_prefix "$BUILD_DIR/wine-test" "$BUILD_DIR/medium"
-start_wineserver
+start_session "$BUILD_DIR/wine-test" "$BUILD_DIR/medium"
 ctest --preset mingw -j "$(nproc)" "$@"
