@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
+# One line says what is installed; the package manager's own output goes to a log, shown only
+# when the install fails.
 set -euo pipefail
 
 packages=(
@@ -19,11 +21,22 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+log_dir="$(cd "$(dirname "$0")/.." && pwd)/build"
+mkdir -p "$log_dir"
+log="$log_dir/install-deps.log"
+echo "Installing ${missing[*]} (the package manager's output goes to $log)"
+
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
-fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Called as an if's condition it runs without errexit, so each step is chained.
+install() {
+  { dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386; } &&
+    $sudo apt-get update &&
+    $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+if ! install >"$log" 2>&1 </dev/null; then
+  cat "$log" >&2
+  echo "install-deps: installing ${missing[*]} failed; the output above is kept in $log" >&2
+  exit 1
+fi
