@@ -72,6 +72,8 @@ LONG CSetupDlg::GetProgramFilesDir(std::string& out) {
     // may have been cut, so it is not used.
     const std::size_t length = strnlen(value, size);
     if (length == sizeof value) return ERROR_MORE_DATA;
+    // Empty, it would put the install root on the current drive, the medium: as if missing.
+    if (length == 0) return ERROR_FILE_NOT_FOUND;
     out.assign(value, length);
     return ERROR_SUCCESS;
 }

@@ -165,14 +165,17 @@ TEST_P(RegistryValue, FallsBackToTheWindowsDrive) {
 
 void SetRaw(DWORD type, const void* data, DWORD size) {
     HKEY key;
-    RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, KEY_SET_VALUE, &key);
-    RegSetValueExA(key, "ProgramFilesDir", 0, type, static_cast<const BYTE*>(data), size);
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
+                                           KEY_SET_VALUE, &key));
+    const LONG rc = RegSetValueExA(key, "ProgramFilesDir", 0, type, static_cast<const BYTE*>(data), size);
     RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS, rc);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FaultMatrix, RegistryValue,
     testing::Values(RegistryFault{"Absent", [] { Scenario::SetProgramFilesValue(nullptr); }},
+                    RegistryFault{"Empty", [] { Scenario::SetProgramFilesValue(""); }},
                     RegistryFault{"TooLong", [] {
                                       const std::string value = "C:\\" + std::string(253, 'p');
                                       Scenario::SetProgramFilesValue(value.c_str());

@@ -240,28 +240,34 @@ TEST_F(ProgramFilesValue, IsReadAsStoredAndGivesTheInstallRoot) {
     EXPECT_EQ(longest, out);
 }
 
-TEST_F(ProgramFilesValue, IsUnavailableWhenMissingTooLongOrNotAString) {
+TEST_F(ProgramFilesValue, IsUnavailableWhenMissingEmptyTooLongOrNotAString) {
     const std::string tooLong(256, 'p');
     const DWORD number = 42;
     const std::string unterminated(256, 'q');
-    const std::function<void()> faults[] = {
-        [&] { ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueA(key.get(), "ProgramFilesDir")); },
-        [&] { SetString(tooLong); },
-        [&] { Set(REG_DWORD, &number, sizeof number); },
-        [&] { Set(REG_BINARY, unterminated.data(), unterminated.size()); },
-        [&] { Set(REG_SZ, unterminated.data(), unterminated.size()); },
+    const struct {
+        const char* name;
+        std::function<void()> apply;
+    } faults[] = {
+        {"missing", [&] { ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueA(key.get(), "ProgramFilesDir")); }},
+        {"empty", [&] { SetString(""); }},
+        {"empty without terminator", [&] { Set(REG_SZ, "", 0); }},
+        {"too long", [&] { SetString(tooLong); }},
+        {"number", [&] { Set(REG_DWORD, &number, sizeof number); }},
+        {"binary", [&] { Set(REG_BINARY, unterminated.data(), unterminated.size()); }},
+        {"unterminated", [&] { Set(REG_SZ, unterminated.data(), unterminated.size()); }},
     };
-    int i = 0;
     for (const auto& fault : faults) {
-        fault();
+        SCOPED_TRACE(fault.name);
+        fault.apply();
         std::string out = "sentinel";
-        EXPECT_NE(ERROR_SUCCESS, ops.GetProgramFilesDir(out)) << "case " << i;
-        EXPECT_EQ("sentinel", out) << "case " << i;
-        ++i;
+        EXPECT_NE(ERROR_SUCCESS, ops.GetProgramFilesDir(out));
+        EXPECT_EQ("sentinel", out);
     }
-    // A missing value answers with the system's own code.
+    // A missing value answers with the system's own code, and an empty one the same.
     RegDeleteValueA(key.get(), "ProgramFilesDir");
     std::string out;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, ops.GetProgramFilesDir(out));
+    SetString("");
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, ops.GetProgramFilesDir(out));
     SetString(tooLong);
     EXPECT_EQ(ERROR_MORE_DATA, ops.GetProgramFilesDir(out));
