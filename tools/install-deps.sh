@@ -13,6 +13,7 @@ packages=(
   liblnk-utils
   python3-minimal python3-pefile python3-pycdlib
   xorriso
+  faketime osslsigncode openssl p7zip-full git
 )
 
 missing=()
