@@ -12,14 +12,11 @@ void Launch(const std::string& program) {
 }
 }  // namespace
 
-const MsgEntry CLaunchDlg::messageEntries[] = {
+MESSAGE_MAP(CLaunchDlg, CDialog,
     OnClicked(IDC_LAUNCH_TITLE1, &CLaunchDlg::OnLaunchTitle1),
     OnClicked(IDC_LAUNCH_TITLE2, &CLaunchDlg::OnLaunchTitle2),
     OnClicked(IDC_LAUNCH_TITLE3, &CLaunchDlg::OnLaunchTitle3),
-    OnClicked(IDC_LAUNCH_DEMO, &CLaunchDlg::OnLaunchDemo),
-};
-const MsgMap CLaunchDlg::messageMap = MakeMsgMap(&CDialog::messageMap, messageEntries);
-const MsgMap* CLaunchDlg::GetMessageMap() const { return &messageMap; }
+    OnClicked(IDC_LAUNCH_DEMO, &CLaunchDlg::OnLaunchDemo))
 
 CLaunchDlg::CLaunchDlg(CWnd* parent) : CDialog(IDD_LAUNCH, parent) {
     const auto buttons = Buttons();

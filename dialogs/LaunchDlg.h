@@ -48,7 +48,5 @@ private:
         return {&m_btnTitle1, &m_btnTitle2, &m_btnTitle3, &m_btnDemo};
     }
 
-    static const MsgEntry messageEntries[];
-    static const MsgMap messageMap;
     bool m_bClosing = false;
 };

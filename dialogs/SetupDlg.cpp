@@ -9,13 +9,10 @@
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
-const MsgEntry CSetupDlg::messageEntries[] = {
+MESSAGE_MAP(CSetupDlg, CDialog,
     OnMessage(WM_SYSCOMMAND, &CSetupDlg::OnSysCommand),
     OnMessage(WM_PAINT, &CSetupDlg::OnPaint),
-    OnMessage(WM_QUERYDRAGICON, &CSetupDlg::OnQueryDragIcon),
-};
-const MsgMap CSetupDlg::messageMap = MakeMsgMap(&CDialog::messageMap, messageEntries);
-const MsgMap* CSetupDlg::GetMessageMap() const { return &messageMap; }
+    OnMessage(WM_QUERYDRAGICON, &CSetupDlg::OnQueryDragIcon))
 
 CSetupDlg::CSetupDlg(CWnd* parent)
     : CDialog(IDD_SETUP, parent),
@@ -32,13 +29,12 @@ BOOL CSetupDlg::OnInitDialog() {
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
-    m_strTitle1 = LoadResString(IDS_TITLE1);
-    m_strTitle2 = LoadResString(IDS_TITLE2);
-    m_strTitle3 = LoadResString(IDS_TITLE3);
+    const auto titles = Titles();
+    for (int i = 0; i < kTitleCount; ++i) {
+        *titles[i] = LoadResString(kCatalogue[i].displayNameId);
+        SetDlgItemText(kCatalogue[i].checkboxId, *titles[i]);
+    }
     m_strCancel = LoadResString(IDS_CANCEL);
-    SetDlgItemText(IDC_INSTALL_TITLE1, m_strTitle1);
-    SetDlgItemText(IDC_INSTALL_TITLE2, m_strTitle2);
-    SetDlgItemText(IDC_INSTALL_TITLE3, m_strTitle3);
     SetDlgItemText(IDCANCEL, m_strCancel);
     return TRUE;
 }
@@ -50,17 +46,15 @@ void CSetupDlg::OnPaint() {
         Default();
         return;
     }
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    PaintDc dc(m_hWnd);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0);
     const int cxIcon = GetSystemMetrics(SM_CXICON);
     const int cyIcon = GetSystemMetrics(SM_CYICON);
     RECT rect;
     GetClientRect(&rect);
     const int x = (rect.right - rect.left - cxIcon + 1) / 2;
     const int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
-    DrawIcon(dc, x, y, m_hIcon);
-    EndPaint(m_hWnd, &ps);
+    DrawIcon(dc.get(), x, y, m_hIcon);
 }
 
 LRESULT CSetupDlg::OnQueryDragIcon() { return reinterpret_cast<LRESULT>(m_hIcon); }
@@ -89,7 +83,7 @@ void CSetupDlg::OnOK() {
         CreateDirectoryTree(installRoot);
 
         const int chosen[kTitleCount] = {m_bInstall1, m_bInstall2, m_bInstall3};
-        const std::string* names[kTitleCount] = {&m_strTitle1, &m_strTitle2, &m_strTitle3};
+        const auto names = Titles();
         std::string* programs[kTitleCount] = {&panel.m_strProgram1, &panel.m_strProgram2,
                                               &panel.m_strProgram3};
         for (int i = 0; i < kTitleCount; ++i) {

@@ -2,8 +2,10 @@
 // The title selection dialog, the program's main window. Its OK handler is the installation
 // run; the installation operations it carries are defined in install/.
 
+#include <array>
 #include <string>
 
+#include "install/Catalogue.h"
 #include "platform/Dialog.h"
 
 class CSetupDlg : public CDialog {
@@ -46,7 +48,8 @@ protected:
     HICON m_hIcon;
 
 private:
-    static const MsgEntry messageEntries[];
-    static const MsgMap messageMap;
+    // The display names in catalogue order.
+    std::array<std::string*, kTitleCount> Titles() { return {&m_strTitle1, &m_strTitle2, &m_strTitle3}; }
+
     bool m_bRunning = false;
 };

@@ -3,12 +3,9 @@
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
-const MsgEntry CWaitDlg::messageEntries[] = {
+MESSAGE_MAP(CWaitDlg, CDialog,
     OnMessage(WM_NCLBUTTONDOWN, &CWaitDlg::OnNcLButtonDown),
-    OnMessage(WM_CHAR, &CWaitDlg::OnChar),
-};
-const MsgMap CWaitDlg::messageMap = MakeMsgMap(&CDialog::messageMap, messageEntries);
-const MsgMap* CWaitDlg::GetMessageMap() const { return &messageMap; }
+    OnMessage(WM_CHAR, &CWaitDlg::OnChar))
 
 CWaitDlg::CWaitDlg(CWnd* parent) : CDialog(IDD_WAIT, parent) { Create(); }
 
@@ -23,7 +20,7 @@ void CWaitDlg::SetCaption(const std::string& caption) {
     SetWindowText(m_strCaption);
 }
 
-void CWaitDlg::ShowMessage(std::string& text) {
+void CWaitDlg::ShowMessage(const std::string& text) {
     SetDlgItemText(IDC_WAIT_TEXT, text);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {

@@ -1,6 +1,6 @@
 #pragma once
-// The small notice shown while the installation works. It exists from construction on;
-// whoever made it destroys its window and deletes it.
+// The small notice shown while the installation works. Its window exists from construction on;
+// whoever made the notice destroys the window, then deletes the object.
 
 #include <string>
 
@@ -13,7 +13,9 @@ public:
     void SetCaption(const std::string& caption);
     // Shows the text, then dispatches whatever is queued so the notice is painted before the
     // long work starts.
-    void ShowMessage(std::string& text);
+    void ShowMessage(const std::string& text);
+    // The caption last set through SetCaption.
+    const std::string& GetCaption() const { return m_strCaption; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -22,8 +24,4 @@ protected:
     void OnChar(WPARAM, LPARAM);
 
     std::string m_strCaption;
-
-private:
-    static const MsgEntry messageEntries[];
-    static const MsgMap messageMap;
 };

@@ -9,7 +9,6 @@ struct CatalogueEntry {
     UINT displayNameId;     // string with the display name; 0 when `fixedName` is used
     const char* fixedName;  // display name that is not in the string table
     const char* folder;     // folder and program base name, on the medium and installed
-    UINT pictureId;         // icon beside the checkbox; 0 for none
     UINT buttonId;          // launch panel
     UINT labelId;
     UINT labelTextId;
@@ -18,8 +17,9 @@ struct CatalogueEntry {
 };
 
 // Three titles, then the demo: the order of installation and of the launch panel.
-extern const CatalogueEntry kCatalogue[4];
 constexpr int kTitleCount = 3;
+constexpr int kEntryCount = kTitleCount + 1;
+extern const CatalogueEntry kCatalogue[kEntryCount];
 const CatalogueEntry& DemoEntry();
 
 namespace paths {

@@ -37,12 +37,9 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
         SendMessageA(control, BM_SETCHECK, static_cast<WPARAM>(value), 0);
 }
 
-const MsgEntry CDialog::messageEntries[] = {
+MESSAGE_MAP(CDialog, CWnd,
     OnClicked(IDOK, &CDialog::OnOK),
-    OnClicked(IDCANCEL, &CDialog::OnCancel),
-};
-const MsgMap CDialog::messageMap = MakeMsgMap(nullptr, messageEntries);
-const MsgMap* CDialog::GetMessageMap() const { return &messageMap; }
+    OnClicked(IDCANCEL, &CDialog::OnCancel))
 
 CDialog::CDialog(UINT idTemplate, CWnd* parent) : m_idTemplate(idTemplate), m_pParent(parent) {}
 

@@ -24,7 +24,7 @@ public:
     // Disables the owner, runs the dialog until it is ended, re-enables the owner and returns
     // the end code (-1 when the dialog could not be made).
     INT_PTR DoModal();
-    // Makes the window at once and returns; the owner's object destroys it.
+    // Makes the window at once and returns; DestroyWindow, or else the destructor, removes it.
     BOOL Create();
     // Hides the window at once; a modal run returns when the current handler has returned.
     void EndDialog(int result);
@@ -37,8 +37,6 @@ public:
 protected:
     virtual void DoDataExchange(CDataExchange*) {}
     const MsgMap* GetMessageMap() const override;
-    static const MsgEntry messageEntries[];
-    static const MsgMap messageMap;
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM) noexcept;

@@ -44,6 +44,15 @@ constexpr MsgMap MakeMsgMap(const MsgMap* base, const MsgEntry (&entries)[N]) {
     return {base, entries, N};
 }
 
+// Defines Class::GetMessageMap (declared in the class as an override): the entries given, then
+// Base's map. A macro because only a member definition may name the class's protected handlers.
+#define MESSAGE_MAP(Class, Base, ...)                                          \
+    const MsgMap* Class::GetMessageMap() const {                               \
+        static const MsgEntry entries[] = {__VA_ARGS__};                       \
+        static const MsgMap map = MakeMsgMap(Base::GetMessageMap(), entries);  \
+        return &map;                                                           \
+    }
+
 class CWnd {
 public:
     CWnd() = default;

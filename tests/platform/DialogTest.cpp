@@ -44,15 +44,12 @@ public:
     std::function<void(ProbeDialog&)> onProbe;
 
 protected:
-    const MsgMap* GetMessageMap() const override { return &messageMap; }
+    const MsgMap* GetMessageMap() const override;
 
 private:
-    static const MsgEntry messageEntries[];
-    static const MsgMap messageMap;
     Init m_init;
 };
-const MsgEntry ProbeDialog::messageEntries[] = {OnMessage(WM_PROBE, &ProbeDialog::OnProbe)};
-const MsgMap ProbeDialog::messageMap = MakeMsgMap(&CDialog::messageMap, messageEntries);
+MESSAGE_MAP(ProbeDialog, CDialog, OnMessage(WM_PROBE, &ProbeDialog::OnProbe))
 
 // A plain window standing for an owner, away from the middle of the screen.
 class OwnerWindow {
@@ -229,17 +226,11 @@ public:
     int okClicks = 0;
 
 protected:
-    const MsgMap* GetMessageMap() const override { return &messageMap; }
-
-private:
-    static const MsgEntry messageEntries[];
-    static const MsgMap messageMap;
+    const MsgMap* GetMessageMap() const override;
 };
-const MsgEntry MappedDialog::messageEntries[] = {
+MESSAGE_MAP(MappedDialog, CDialog,
     OnClicked(IDOK, &MappedDialog::OnOwnOk),
-    OnClicked(IDC_CHECK, &MappedDialog::OnCheck),
-};
-const MsgMap MappedDialog::messageMap = MakeMsgMap(&CDialog::messageMap, messageEntries);
+    OnClicked(IDC_CHECK, &MappedDialog::OnCheck))
 
 TEST(MessageMap, OwnEntriesComeFirstAndTheRestReachesTheBase) {
     MappedDialog dlg;
