@@ -1,6 +1,7 @@
 #include "dialogs/LaunchDlg.h"
 
 #include "install/Catalogue.h"
+#include "platform/Handles.h"
 #include "platform/ResourceException.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
@@ -8,6 +9,8 @@
 namespace {
 // Quoted, so that a path with spaces starts that program and no prefix of it.
 void Launch(const std::string& program) {
+    // A demo whose disk is gone fails to start; the system does not ask for the disk.
+    ErrorModeScope quiet;
     WinExec(("\"" + program + "\"").c_str(), SW_SHOWMAXIMIZED);
 }
 }  // namespace

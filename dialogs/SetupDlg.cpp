@@ -73,6 +73,8 @@ void CSetupDlg::OnOK() {
     notice->ShowMessage(message);
     notice->SetFocus();
     {
+        // A disk taken out during the run fails the copies and links; the system asks for none.
+        ErrorModeScope quiet;
         ComInit com;
         std::string installRoot;
         if (GetProgramFilesDir(installRoot) == ERROR_SUCCESS)

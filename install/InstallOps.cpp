@@ -146,10 +146,8 @@ BOOL CSetupDlg::DirectoryExists(const std::string& path) {
     if (path.size() > kMaxPathChars) return FALSE;
     const std::string name = WithoutTrailingSeparator(path);
     // An empty drive must answer "not there", not ask for a disk.
-    const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    const DWORD attributes = GetFileAttributesA(name.c_str());
-    SetErrorMode(previous);
-    return attributes != INVALID_FILE_ATTRIBUTES;
+    ErrorModeScope quiet;
+    return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 BOOL CSetupDlg::MakeDirectory(const std::string& path) {

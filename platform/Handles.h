@@ -116,6 +116,20 @@ private:
     I* m_p = nullptr;
 };
 
+// For one scope a drive without a disk fails the call instead of asking the user for one; the
+// other flags of the process's error mode are kept, and the mode before comes back at the end.
+class ErrorModeScope {
+public:
+    ErrorModeScope() : m_previous(SetErrorMode(kQuiet)) { SetErrorMode(m_previous | kQuiet); }
+    ~ErrorModeScope() { SetErrorMode(m_previous); }
+    ErrorModeScope(const ErrorModeScope&) = delete;
+    ErrorModeScope& operator=(const ErrorModeScope&) = delete;
+
+private:
+    static constexpr UINT kQuiet = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+    UINT m_previous;
+};
+
 // The component library for the calling thread, for one scope.
 class ComInit {
 public:
