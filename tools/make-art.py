@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program's icons and button images into OUTDIR, the same bytes on every run.
+"""Draws the program's icons and button images into OUTDIR, the same bytes on every run;
+with --list, prints their names instead.
 
 Each picture is a list of shapes in a unit square, so one motif serves the 16 x 16 and
 32 x 32 icons and the 39 x 38 buttons. Colours are indices of the 16-colour system palette.
@@ -204,22 +205,35 @@ def write_swatch(path, colour, width=8, height=6):
     path.write_bytes(header + info + bits)
 
 
-def main(outdir):
-    out = Path(outdir)
-    out.mkdir(parents=True, exist_ok=True)
-    write_icon(out / "program.ico", MOTIFS["program"], [(32, 4), (16, 4)])
-    write_icon(out / "title1.ico", MOTIFS["title1"], [(32, 4), (16, 4), (32, 1)])
-    write_icon(out / "title2.ico", MOTIFS["title2"], [(32, 4), (32, 1), (16, 4)])
-    write_icon(out / "title3.ico", MOTIFS["title3"], [(16, 4), (32, 4)])
+def pictures():
+    """Every file the script draws, by name, with the function that writes it."""
+    out = {
+        "program.ico": lambda p: write_icon(p, MOTIFS["program"], [(32, 4), (16, 4)]),
+        "title1.ico": lambda p: write_icon(p, MOTIFS["title1"], [(32, 4), (16, 4), (32, 1)]),
+        "title2.ico": lambda p: write_icon(p, MOTIFS["title2"], [(32, 4), (32, 1), (16, 4)]),
+        "title3.ico": lambda p: write_icon(p, MOTIFS["title3"], [(16, 4), (32, 4)]),
+    }
     for name in ("title1", "title2", "title3", "demo"):
-        write_button(out / f"{name}.bmp", MOTIFS[name], pressed=False)
-        write_button(out / f"{name}-pressed.bmp", MOTIFS[name], pressed=True)
+        out[f"{name}.bmp"] = lambda p, n=name: write_button(p, MOTIFS[n], pressed=False)
+        out[f"{name}-pressed.bmp"] = lambda p, n=name: write_button(p, MOTIFS[n], pressed=True)
     # Icons for the sample titles of the test medium.
-    write_icon(out / "demo.ico", MOTIFS["demo"], [(32, 4), (16, 4)])
+    out["demo.ico"] = lambda p: write_icon(p, MOTIFS["demo"], [(32, 4), (16, 4)])
     # Swatches for the framework's own tests.
     for i, colour in enumerate((RED, LIME, BLUE, YELLOW)):
-        write_swatch(out / f"swatch-{i}.bmp", colour)
+        out[f"swatch-{i}.bmp"] = lambda p, c=colour: write_swatch(p, c)
+    return out
+
+
+def main(args):
+    # --list: the names only, for the build to know what the script makes.
+    if args == ["--list"]:
+        print(";".join(pictures()))
+        return
+    out = Path(args[0])
+    out.mkdir(parents=True, exist_ok=True)
+    for name, write in pictures().items():
+        write(out / name)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1:])
