@@ -16,6 +16,33 @@ namespace {
 // Longest path the operations accept: MAX_PATH less the terminator.
 constexpr std::size_t kMaxPathChars = MAX_PATH - 1;
 
+// A text of the table with the name put in for its "%s". Built as a string, so that no name
+// is too long for it.
+std::string TextNaming(UINT id, const std::string& name) {
+    std::string text = LoadResString(id);
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, name);
+    return text;
+}
+
+// Files on a CD are read-only and a copy takes that over; an installed copy must stay writable
+// so that the next run can replace it. Only that one attribute is taken off.
+void ClearReadOnly(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        !(attributes & FILE_ATTRIBUTE_READONLY))
+        return;
+    const DWORD rest = attributes & ~FILE_ATTRIBUTE_READONLY;
+    SetFileAttributesA(path.c_str(), rest ? rest : FILE_ATTRIBUTE_NORMAL);
+}
+
+bool CopyWritable(const std::string& from, const std::string& to) {
+    ClearReadOnly(to);
+    if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) return false;
+    ClearReadOnly(to);
+    return true;
+}
+
 std::string WithoutTrailingSeparator(std::string path) {
     if (!path.empty() && path.back() == '\\') path.pop_back();
     return path;
@@ -164,10 +191,11 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     const std::string program = paths::ProgramFile(installRoot, folderName);
     const std::string icon = paths::IconFile(installRoot, folderName);
     if (copyFiles) {
-        // Copies that fail are not told: the shortcut is made all the same.
+        // A title whose files could not be copied is told once; its shortcut is made all the same.
         CreateDirectoryTree(installRoot + folderName);
-        CopyFileA(paths::ProgramFile(sourceRoot, folderName).c_str(), program.c_str(), FALSE);
-        CopyFileA(paths::IconFile(sourceRoot, folderName).c_str(), icon.c_str(), FALSE);
+        const bool programCopied = CopyWritable(paths::ProgramFile(sourceRoot, folderName), program);
+        const bool iconCopied = CopyWritable(paths::IconFile(sourceRoot, folderName), icon);
+        if (!programCopied || !iconCopied) AfxMessageBox(TextNaming(IDS_COPY_FAILED, displayName));
     }
 
     const std::string programs = GetProgramsFolder();

@@ -37,6 +37,7 @@
 #define IDS_START_MENU_HINT 110
 #define IDS_CANCEL 111
 #define IDS_QUIT 112
+#define IDS_COPY_FAILED 113
 #define IDS_DEMO 116
 
 // Icons

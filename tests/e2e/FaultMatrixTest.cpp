@@ -10,6 +10,17 @@ const char kInvalidPath[] = "Chemin invalide !";
 const char kShortcutFailed[] = "Impossible de cr\xE9" "er un r\xE9pertoire dans le menu D\xE9marrer.";
 using Texts = std::vector<std::string>;
 
+std::string CopyFailed(const std::string& title) {
+    return "Impossible de copier les fichiers de " + title + " depuis le disque.";
+}
+
+// Whether the launch record holds a start of `module`.
+bool Launched(const std::string& module) {
+    for (const std::string& line : LaunchRecord())
+        if (line.find("|" + module + "|") != std::string::npos) return true;
+    return false;
+}
+
 // Every file and folder under `root` with its size and time of last writing.
 using Snapshot = std::map<std::string, std::pair<ULONGLONG, ULONGLONG>>;
 
@@ -60,7 +71,9 @@ protected:
     }
 
     // Runs the setup from F: with all titles, answers every box, quits, and checks the end.
-    void Run(const std::function<void(HWND)>& atSelection = nullptr) {
+    // `atPanel` may work the panel before it is quit.
+    void Run(const std::function<void(HWND)>& atSelection = nullptr,
+             const std::function<void(SetupProcess&, HWND)>& atPanel = nullptr) {
         before = Take();
         SetupProcess setup("F:\\SETUP.EXE");
         HWND selection = setup.Await(Visible(IsSelection));
@@ -70,6 +83,7 @@ protected:
         HWND panel = nullptr;
         seen = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
         ASSERT_TRUE(panel) << setup.Describe();
+        if (atPanel) atPanel(setup, panel);
         ASSERT_TRUE(QuitAndEnd(setup, panel));
         after = Take();
     }
@@ -98,10 +112,30 @@ protected:
 
 TEST_F(FaultMatrix, MediumMissingOneTitlesFiles) {
     RemoveTree("F:\\Zig2");
-    Run();
-    EXPECT_EQ(Texts{}, seen);
+    Run(nullptr, [&](SetupProcess& setup, HWND panel) {
+        EXPECT_TRUE(ItemShown(panel, IDC_LAUNCH_TITLE2));
+        // Nothing starts and nothing is said; the next click still works.
+        Click(panel, IDC_LAUNCH_TITLE2);
+        Click(panel, IDC_LAUNCH_DEMO);
+        ASSERT_TRUE(PollUntil([] { return Launched("F:\\Demo\\Demo.exe"); })) << "the demo did not start";
+        EXPECT_EQ(1u, LaunchRecord().size());
+        EXPECT_FALSE(setup.Await(Visible(IsMessageBox), 0));
+    });
+    EXPECT_EQ(Texts{CopyFailed(title[1])}, seen);
+    EXPECT_TRUE(Exists(std::string(kInstallRoot) + "\\Zig2"));
     EXPECT_TRUE(Exists(Link(1)));
     EXPECT_FALSE(Exists(std::string(kInstallRoot) + "\\Zig2\\Zig2.exe"));
+    EXPECT_TRUE(Exists("F:\\Demo\\Demo.exe"));
+    EXPECT_EQ(Texts{}, WrittenOutside({kInstallRoot, menu}));
+}
+
+TEST_F(FaultMatrix, MediumMissingOneTitlesIcon) {
+    ASSERT_TRUE(DeleteFileA("F:\\Nessa\\Nessa.ico"));
+    Run();
+    EXPECT_EQ(Texts{CopyFailed(title[2])}, seen);
+    EXPECT_EQ(ReadFile("F:\\Nessa\\Nessa.exe"), ReadFile(std::string(kInstallRoot) + "\\Nessa\\Nessa.exe"));
+    EXPECT_FALSE(Exists(std::string(kInstallRoot) + "\\Nessa\\Nessa.ico"));
+    EXPECT_TRUE(Exists(Link(2)));
     EXPECT_EQ(Texts{}, WrittenOutside({kInstallRoot, menu}));
 }
 
@@ -121,7 +155,7 @@ TEST_F(FaultMatrix, SourceDriveWithNoDisk) {
         RemoveDirectoryA(unixFolder.c_str());
     });
     CreateDirectoryA(unixFolder.c_str(), nullptr);
-    EXPECT_EQ(Texts{}, seen);
+    EXPECT_EQ((Texts{CopyFailed(title[0]), CopyFailed(title[1]), CopyFailed(title[2])}), seen);
     EXPECT_TRUE(Exists(DemoLink()));
     EXPECT_EQ((std::vector<std::string>{"Nessa", "Pimlo", "Zig2"}), ListFolder(kInstallRoot));
     for (const char* f : {"Pimlo", "Zig2", "Nessa"}) EXPECT_EQ(Texts{}, ListFolder(std::string(kInstallRoot) + "\\" + f));
@@ -132,7 +166,9 @@ TEST_F(FaultMatrix, InstallRootParentReadOnly) {
     // A program-files folder on a file system nobody may write to.
     SetProgramFilesValue("Z:\\proc");
     Run();
-    EXPECT_EQ((Texts{kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath}), seen);
+    EXPECT_EQ((Texts{kInvalidPath, kInvalidPath, CopyFailed(title[0]), kInvalidPath, CopyFailed(title[1]),
+                     kInvalidPath, CopyFailed(title[2])}),
+              seen);
     EXPECT_FALSE(Exists("Z:\\proc\\Quenvik"));
     EXPECT_TRUE(Exists(Link(0)));
     EXPECT_EQ(Texts{}, WrittenOutside({menu}));
@@ -142,7 +178,7 @@ TEST_F(FaultMatrix, FileWhereATitleFolderShouldBe) {
     CreateDirectoryA("C:\\Program Files\\Quenvik", nullptr);
     WriteFile("C:\\Program Files\\Quenvik\\Pimlo", "in the way");
     Run();
-    EXPECT_EQ(Texts{}, seen);
+    EXPECT_EQ(Texts{CopyFailed(title[0])}, seen);
     EXPECT_EQ("in the way", ReadFile("C:\\Program Files\\Quenvik\\Pimlo"));
     EXPECT_TRUE(Exists(Link(0)));
     EXPECT_TRUE(Exists("C:\\Program Files\\Quenvik\\Zig2\\Zig2.exe"));
@@ -157,9 +193,14 @@ class RegistryValue : public FaultMatrix, public testing::WithParamInterface<Reg
 
 TEST_P(RegistryValue, FallsBackToTheWindowsDrive) {
     GetParam().apply();
-    Run();
+    Run(nullptr, [](SetupProcess&, HWND panel) {
+        Click(panel, IDC_LAUNCH_TITLE3);
+        EXPECT_TRUE(PollUntil([] { return Launched("C:\\Quenvik\\Nessa\\Nessa.exe"); })) << "title 3 did not start";
+    });
     EXPECT_EQ(Texts{}, seen);
     EXPECT_EQ((std::vector<std::string>{"Nessa", "Pimlo", "Zig2"}), ListFolder(kFallbackRoot));
+    EXPECT_TRUE(Exists(std::string(kFallbackRoot) + "\\Pimlo\\Pimlo.exe"));
+    EXPECT_FALSE(Exists(kInstallRoot));
     EXPECT_EQ(Texts{}, WrittenOutside({kFallbackRoot, menu}));
 }
 
@@ -208,7 +249,9 @@ TEST_F(FaultMatrix, RootLongEnoughToPass259Characters) {
     Run();
     const std::string root = base + "\\Quenvik";
     ASSERT_EQ(256u, (root + "\\").size());
-    EXPECT_EQ((Texts{kInvalidPath, kInvalidPath, kInvalidPath}), seen);
+    EXPECT_EQ((Texts{kInvalidPath, CopyFailed(title[0]), kInvalidPath, CopyFailed(title[1]), kInvalidPath,
+                     CopyFailed(title[2])}),
+              seen);
     EXPECT_TRUE(Exists(root));
     EXPECT_EQ(Texts{}, ListFolder(root));
     EXPECT_TRUE(Exists(Link(2)));
@@ -219,9 +262,14 @@ TEST_F(FaultMatrix, RootLongEnoughToPass259Characters) {
 TEST_F(FaultMatrix, SecondRunOverAFirst) {
     Run();
     ASSERT_EQ(Texts{}, seen);
+    // Between the runs an installed copy was damaged.
+    const std::string root = std::string(kInstallRoot) + "\\";
+    WriteFile(root + "Pimlo\\Pimlo.exe", "damaged");
     Run();
     EXPECT_EQ(Texts{}, seen);
     EXPECT_EQ(Texts{}, WrittenOutside({kInstallRoot, menu}));
     EXPECT_EQ(4u, ListFolder(menu).size());
+    EXPECT_EQ(ReadFile("F:\\Pimlo\\Pimlo.exe"), ReadFile(root + "Pimlo\\Pimlo.exe"));
+    EXPECT_TRUE(Exists(Link(0)));
 }
 }  // namespace

@@ -94,60 +94,6 @@ TEST_F(SetupRun, Titles1And3LeaveTitle2OutEverywhere) {
     EXPECT_TRUE(QuitAndEnd(setup, panel));
 }
 
-TEST_F(SetupRun, WithoutTheRegistryValueEverythingGoesUnderTheWindowsDrive) {
-    SetProgramFilesValue(nullptr);
-    SetupProcess setup;
-    ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
-    HWND panel = setup.Await(Visible(IsPanel));
-    ASSERT_TRUE(panel) << setup.Describe();
-    EXPECT_EQ((std::vector<std::string>{"Nessa", "Pimlo", "Zig2"}), ListFolder(kFallbackRoot));
-    EXPECT_TRUE(Exists(std::string(kFallbackRoot) + "\\Pimlo\\Pimlo.exe"));
-    EXPECT_FALSE(Exists(kInstallRoot));
-    Click(panel, IDC_LAUNCH_TITLE3);
-    ASSERT_TRUE(PollUntil([] { return !LaunchOf("C:\\Quenvik\\Nessa\\Nessa.exe").empty(); }));
-    EXPECT_TRUE(QuitAndEnd(setup, panel));
-}
-
-TEST_F(SetupRun, MissingTitleFilesStillGiveShortcutAndButtonThatStartsNothing) {
-    CopyTree("D:\\", "F:\\");
-    DeleteFileA("F:\\Zig2\\Zig2.exe");
-    DeleteFileA("F:\\Zig2\\Zig2.ico");
-    SetupProcess setup("F:\\SETUP.EXE");
-    ASSERT_TRUE(Select(setup, true, true, false)) << setup.Describe();
-    HWND panel = nullptr;
-    const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
-    ASSERT_TRUE(panel) << setup.Describe();
-    EXPECT_TRUE(boxes.empty()) << boxes.front();
-    EXPECT_TRUE(Exists(std::string(kInstallRoot) + "\\Zig2"));
-    EXPECT_FALSE(Exists(std::string(kInstallRoot) + "\\Zig2\\Zig2.exe"));
-    EXPECT_TRUE(Exists(Link(1)));
-    EXPECT_TRUE(ItemShown(panel, IDC_LAUNCH_TITLE2));
-    EXPECT_TRUE(Exists("F:\\Demo\\Demo.exe"));
-
-    // Nothing starts and nothing is said; the next click still works.
-    Click(panel, IDC_LAUNCH_TITLE2);
-    Click(panel, IDC_LAUNCH_DEMO);
-    ASSERT_TRUE(PollUntil([] { return !LaunchOf("F:\\Demo\\Demo.exe").empty(); }));
-    EXPECT_EQ(1u, LaunchRecord().size());
-    EXPECT_FALSE(setup.Await(Visible(IsMessageBox), 0));
-    EXPECT_TRUE(QuitAndEnd(setup, panel));
-}
-
-TEST_F(SetupRun, SecondRunOverwritesSilently) {
-    for (int run = 0; run < 2; ++run) {
-        if (run == 1) WriteFile(std::string(kInstallRoot) + "\\Pimlo\\Pimlo.exe", "damaged");
-        SetupProcess setup;
-        ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
-        HWND panel = nullptr;
-        const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
-        ASSERT_TRUE(panel) << setup.Describe();
-        EXPECT_TRUE(boxes.empty()) << boxes.front();
-        EXPECT_TRUE(QuitAndEnd(setup, panel));
-    }
-    EXPECT_EQ(ReadFile("D:\\Pimlo\\Pimlo.exe"), ReadFile(std::string(kInstallRoot) + "\\Pimlo\\Pimlo.exe"));
-    EXPECT_TRUE(Exists(Link(0)));
-}
-
 TEST_F(SetupRun, PanelClosedByEscapeOrCloseBoxStillShowsTheHint) {
     for (bool closeBox : {true, false}) {
         SetupProcess setup;

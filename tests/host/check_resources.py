@@ -32,6 +32,7 @@ STRINGS = {
     110: "Pour lancer l'un des programmes, sélectionnez-le dans le groupe Quenvik du menu Démarrer.",
     111: "Annuler",
     112: "Quitter",
+    113: "Impossible de copier les fichiers de %s depuis le disque.",
     116: "Demo",
 }
 

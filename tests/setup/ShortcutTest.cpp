@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <set>
 
 #include "install/Catalogue.h"
@@ -13,6 +14,9 @@
 
 namespace {
 const char kShortcutFailed[] = "Impossible de cr\xE9" "er un r\xE9pertoire dans le menu D\xE9marrer.";
+std::string CopyFailed(const std::string& name) {
+    return "Impossible de copier les fichiers de " + name + " depuis le disque.";
+}
 
 struct Link {
     std::string target, description, arguments, icon;
@@ -154,6 +158,7 @@ TEST_F(InstallTitle, CopiesTheFilesAndWritesTheShortcut) {
 }
 
 TEST_F(InstallTitle, WithoutCopyingMakesOnlyTheMenuFolderAndAShortcutToTheMedium) {
+    // An empty folder: the demo copies nothing, so nothing is missing to be told of.
     CreateDirectoryA((source + "Demo").c_str(), nullptr);
     const std::string program = ops.InstallTitle(source, source, "Demo", "Demo", FALSE);
     EXPECT_EQ(source + "Demo\\Demo.exe", program);
@@ -165,20 +170,78 @@ TEST_F(InstallTitle, WithoutCopyingMakesOnlyTheMenuFolderAndAShortcutToTheMedium
     EXPECT_TRUE(TestApp().boxes.empty());
 }
 
-TEST_F(InstallTitle, MissingSourceFilesStillGiveFolderShortcutAndPathSilently) {
+TEST_F(InstallTitle, MissingSourceFilesAreToldOnceAndStillGiveFolderShortcutAndPath) {
+    TestApp().onBox = [&] {
+        EXPECT_FALSE(Exists(programs + "\\Quenvik\\Zig2 title")) << "told after the shortcut";
+    };
     const std::string program = ops.InstallTitle(source, install, "Zig2", "Zig2 title", TRUE);
+    TestApp().onBox = nullptr;
     EXPECT_EQ(install + "Zig2\\Zig2.exe", program);
     EXPECT_TRUE(Exists(install + "Zig2"));
     EXPECT_FALSE(Exists(program));
     EXPECT_TRUE(Exists(programs + "\\Quenvik\\Zig2 title\\Zig2 title.Lnk"));
-    EXPECT_TRUE(TestApp().boxes.empty());
+    ASSERT_EQ(std::vector<std::string>{CopyFailed("Zig2 title")}, BoxTexts());
+    EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION), TestApp().boxes[0].type);
+    EXPECT_EQ("setup_tests", TestApp().boxes[0].caption);
 }
 
-TEST_F(InstallTitle, SecondInstallOverwritesSilently) {
+TEST_F(InstallTitle, OneMissingFileOfTheTwoIsToldOnceAndTheOtherIsCopied) {
+    for (const char* missing : {"Pimlo.exe", "Pimlo.ico"}) {
+        SCOPED_TRACE(missing);
+        TestApp().boxes.clear();
+        RemoveTree(install);
+        WriteFile(source + "Pimlo\\Pimlo.exe", "program one");
+        WriteFile(source + "Pimlo\\Pimlo.ico", "icon one");
+        ASSERT_TRUE(DeleteFileA((source + "Pimlo\\" + missing).c_str()));
+        ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE);
+        EXPECT_EQ(std::vector<std::string>{CopyFailed("Pimlo")}, BoxTexts());
+        EXPECT_EQ(missing != std::string("Pimlo.exe"), Exists(install + "Pimlo\\Pimlo.exe"));
+        EXPECT_EQ(missing != std::string("Pimlo.ico"), Exists(install + "Pimlo\\Pimlo.ico"));
+        EXPECT_TRUE(Exists(programs + "\\Quenvik\\Pimlo\\Pimlo.Lnk"));
+    }
+}
+
+// The name is put in whole, whatever it holds and however long it is.
+TEST_F(InstallTitle, TheCopyMessageTakesAnyNameWhole) {
+    const std::string name = "100 % %s %d %n " + std::string(1200, 'n');
+    ops.InstallTitle(source, install, "Zig2", name, TRUE);
+    const std::vector<std::string> texts = BoxTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(CopyFailed(name), texts[0]);
+    EXPECT_EQ(1, std::count(texts.begin(), texts.end(), CopyFailed(name)));
+}
+
+// Files from a CD are read-only and a copy takes that over; an installed one must not be.
+TEST_F(InstallTitle, CopiesOfReadOnlyFilesAreWritableAndKeepTheirOtherAttributes) {
+    const std::string files[] = {"Pimlo\\Pimlo.exe", "Pimlo\\Pimlo.ico"};
+    ASSERT_TRUE(SetFileAttributesA((source + files[0]).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesA((source + files[1]).c_str(), FILE_ATTRIBUTE_READONLY));
     ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE);
+    EXPECT_TRUE(TestApp().boxes.empty());
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        const DWORD medium = GetFileAttributesA((source + f).c_str());
+        const DWORD installed = GetFileAttributesA((install + f).c_str());
+        ASSERT_TRUE(medium & FILE_ATTRIBUTE_READONLY);
+        EXPECT_EQ(medium & ~FILE_ATTRIBUTE_READONLY, installed);
+    }
+    EXPECT_TRUE(GetFileAttributesA((install + files[0]).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+// A copy left read-only (by the disc's own attributes, or by hand) is replaced all the same.
+TEST_F(InstallTitle, SecondInstallReplacesReadOnlyCopiesSilently) {
+    ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE);
+    for (const char* f : {"Pimlo\\Pimlo.exe", "Pimlo\\Pimlo.ico"})
+        ASSERT_TRUE(SetFileAttributesA((install + f).c_str(), FILE_ATTRIBUTE_READONLY));
     WriteFile(source + "Pimlo\\Pimlo.exe", "program two");
+    WriteFile(source + "Pimlo\\Pimlo.ico", "icon two");
+    for (const char* f : {"Pimlo\\Pimlo.exe", "Pimlo\\Pimlo.ico"})
+        ASSERT_TRUE(SetFileAttributesA((source + f).c_str(), FILE_ATTRIBUTE_READONLY));
     ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE);
     EXPECT_EQ("program two", ReadFile(install + "Pimlo\\Pimlo.exe"));
+    EXPECT_EQ("icon two", ReadFile(install + "Pimlo\\Pimlo.ico"));
+    for (const char* f : {"Pimlo\\Pimlo.exe", "Pimlo\\Pimlo.ico"})
+        EXPECT_FALSE(GetFileAttributesA((install + f).c_str()) & FILE_ATTRIBUTE_READONLY) << f;
     EXPECT_TRUE(TestApp().boxes.empty());
 }
 
