@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Reads medium.iso with an independent ISO 9660 reader, compares it with the medium folder,
-then runs the setup from the image's files mapped as a CD-ROM drive."""
+"""Reads medium.iso with two independent ISO 9660 readers (pycdlib and 7-Zip), compares them
+with each other and with the medium folder, then runs the setup from the image's files mapped as
+a CD-ROM drive."""
 import io
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 import pycdlib
@@ -15,6 +17,7 @@ del sys.argv[1:4]
 PREFIX = os.environ["WINEPREFIX"]
 DRIVE_G = os.path.join(PREFIX, "medium-iso")
 
+AUTORUN = b"[autorun]\r\nopen=SETUP.EXE\r\nicon=SETUP.EXE,0\r\n"
 EXPECTED = {"/SETUP.EXE", "/AUTORUN.INF"} | {
     f"/{f}/{f}.{ext}" for f in ("Pimlo", "Zig2", "Nessa", "Demo") for ext in ("exe", "ico")}
 
@@ -24,6 +27,26 @@ def joliet_files(iso):
     for root, _, names in iso.walk(joliet_path="/"):
         for name in names:
             files.add((root.rstrip("/") + "/" + name))
+    return files
+
+
+def medium_files():
+    files = set()
+    for root, _, names in os.walk(MEDIUM):
+        for name in names:
+            files.add("/" + os.path.relpath(os.path.join(root, name), MEDIUM).replace(os.sep, "/"))
+    return files
+
+
+def seven_zip_files():
+    """The files of the image as 7-Zip lists them (by their Joliet names when there are any), with sizes."""
+    listing = subprocess.run(["7z", "l", "-slt", ISO], capture_output=True, text=True, check=True)
+    entries = listing.stdout.split("\n----------\n", 1)[1].strip().split("\n\n")
+    files = {}
+    for entry in entries:
+        fields = dict(line.split(" = ", 1) for line in entry.splitlines() if " = " in line)
+        if fields.get("Folder") == "-":
+            files["/" + fields["Path"]] = int(fields["Size"])
     return files
 
 
@@ -51,8 +74,23 @@ class MediumImage(unittest.TestCase):
         self.assertTrue(self.iso.pvd.volume_identifier.decode().strip())
 
     def test_autorun_starts_the_setup_with_its_icon(self):
-        self.assertEqual(b"[autorun]\r\nopen=SETUP.EXE\r\nicon=SETUP.EXE,0\r\n",
-                         read(self.iso, "/AUTORUN.INF"))
+        self.assertEqual(AUTORUN, read(self.iso, "/AUTORUN.INF"))
+
+    def test_a_second_reader_sees_the_same_names_and_bytes(self):
+        listed = seven_zip_files()
+        self.assertEqual(joliet_files(self.iso), set(listed), "the two readers list other names")
+        self.assertEqual(medium_files(), set(listed), "the image and the medium folder differ")
+        with tempfile.TemporaryDirectory() as out:
+            subprocess.run(["7z", "x", "-y", "-bso0", "-bsp0", f"-o{out}", ISO], check=True)
+            for path, size in sorted(listed.items()):
+                with open(os.path.join(out, path.lstrip("/")), "rb") as f:
+                    extracted = f.read()
+                with open(os.path.join(MEDIUM, path.lstrip("/")), "rb") as f:
+                    self.assertEqual(f.read(), extracted, f"{path}: 7-Zip and the medium folder")
+                self.assertEqual(read(self.iso, path), extracted, f"{path}: 7-Zip and pycdlib")
+                self.assertEqual(size, len(extracted), path)
+            with open(os.path.join(out, "AUTORUN.INF"), "rb") as f:
+                self.assertEqual(AUTORUN, f.read())
 
     def test_setup_runs_from_the_image_as_a_cd(self):
         shutil.rmtree(DRIVE_G, ignore_errors=True)
