@@ -3,38 +3,13 @@
 #include "platform/BitmapButton.h"
 #include "platform/Dialog.h"
 #include "platform/Handles.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/TestSupport.h"
 #include "tests/platform/test_ids.h"
 
 namespace {
 constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
                    kYellow = RGB(255, 255, 0), kWhite = RGB(255, 255, 255);
-
-// A 32-bit surface to draw on and read back.
-class Canvas {
-public:
-    Canvas(int w, int h) : m_dc(CreateCompatibleDC(nullptr)) {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        m_bitmap.reset(CreateDIBSection(m_dc.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-        m_old = SelectObject(m_dc.get(), m_bitmap.get());
-        RECT all = {0, 0, w, h};
-        FillRect(m_dc.get(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    }
-    ~Canvas() { SelectObject(m_dc.get(), m_old); }
-    HDC dc() const { return m_dc.get(); }
-    COLORREF at(int x, int y) const { return GetPixel(m_dc.get(), x, y); }
-
-private:
-    MemoryDc m_dc;
-    GdiObject m_bitmap;
-    HGDIOBJ m_old;
-};
 
 class ButtonHost : public testing::Test {
 protected:

@@ -172,12 +172,16 @@ TEST_P(ModalRun, DisablesOwnerHidesAtOnceAndReturnsTheEndCode) {
         switch (c.how) {
         case Ending::ClickOk: SendMessageA(d.GetDlgItem(IDOK), BM_CLICK, 0, 0); break;
         case Ending::ClickCancel: SendMessageA(d.GetDlgItem(IDCANCEL), BM_CLICK, 0, 0); break;
-        case Ending::CloseBox: d.SendMessage(WM_CLOSE); break;
+        case Ending::CloseBox: {
+            d.SendMessage(WM_CLOSE);
+            // The close turns into a posted cancel command; handle it here, then look.
+            MSG msg;
+            if (PeekMessageA(&msg, d.Hwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) DispatchMessageA(&msg);
+            break;
+        }
         case Ending::EndWithSeven: d.EndDialog(7); break;
         }
-        // WM_CLOSE may arrive as a posted command; the others end within the call.
-        if (c.how != Ending::CloseBox) hiddenAtOnce = !IsWindowVisible(d.Hwnd());
-        else hiddenAtOnce = true;
+        hiddenAtOnce = !IsWindowVisible(d.Hwnd());
     };
     EXPECT_EQ(c.result, dlg.DoModal());
     EXPECT_TRUE(dlg.probed);
