@@ -1,5 +1,6 @@
 // Times the setup against the floor from outside, through their windows. Prints one line per
-// measurement: "NAME VALUE", values in milliseconds or bytes.
+// measurement: "NAME VALUE", values in milliseconds or bytes. Timed figures come as the median
+// and as the mean of the fastest third of the runs ("_fast"): on a shared machine noise only adds.
 //   bench_driver startup RUNS SETUP FLOOR   process start to first window shown, interleaved
 //   bench_driver install RUNS SETUP          OK pressed to launch panel shown, all titles
 //   bench_driver memory SETUP FLOOR          peak working set of a whole run of each
@@ -80,6 +81,14 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+double FastestThird(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = (v.size() + 2) / 3;
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i) sum += v[i];
+    return n ? sum / n : 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,8 +99,12 @@ int main(int argc, char** argv) {
         for (int i = 0; i < runs; ++i) {
             setup.push_back(StartToShown(argv[3]));
             floor.push_back(StartToShown(argv[4]));
+            // A run that showed no window would pass for the fastest.
+            if (setup.back() < 0 || floor.back() < 0) return fprintf(stderr, "no window shown\n"), 1;
         }
         printf("startup_setup_ms %.1f\nstartup_floor_ms %.1f\n", Median(setup), Median(floor));
+        printf("startup_setup_fast_ms %.1f\nstartup_floor_fast_ms %.1f\n", FastestThird(setup),
+               FastestThird(floor));
         return 0;
     }
     if (mode == "install" && argc == 4) {
@@ -102,7 +115,7 @@ int main(int argc, char** argv) {
             times.push_back(t);
         }
         CleanInstall();
-        printf("ok_to_panel_ms %.1f\n", Median(times));
+        printf("ok_to_panel_ms %.1f\nok_to_panel_fast_ms %.1f\n", Median(times), FastestThird(times));
         return 0;
     }
     if (mode == "memory" && argc == 4) {
