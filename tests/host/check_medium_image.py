@@ -39,7 +39,7 @@ def medium_files():
 
 
 def seven_zip_files():
-    """The files of the image as 7-Zip lists them (by their Joliet names when there are any), with sizes."""
+    """The image's files and sizes as 7-Zip lists them (by Joliet names when there are any)."""
     listing = subprocess.run(["7z", "l", "-slt", ISO], capture_output=True, text=True, check=True)
     entries = listing.stdout.split("\n----------\n", 1)[1].strip().split("\n\n")
     files = {}
