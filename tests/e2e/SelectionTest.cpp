@@ -12,6 +12,7 @@ TEST_F(Selection, ShowsThreeTickedTitlesFromTheStringTableAndCancelEndsWithNothi
     EXPECT_EQ("Tolvane Software", Text(selection));
     const int ids[] = {IDC_INSTALL_TITLE1, IDC_INSTALL_TITLE2, IDC_INSTALL_TITLE3};
     for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(title[i]);
         EXPECT_EQ(title[i], ItemText(selection, ids[i]));
         EXPECT_EQ(BST_CHECKED, CheckState(selection, ids[i]));
     }
@@ -29,6 +30,7 @@ TEST_F(Selection, ShowsThreeTickedTitlesFromTheStringTableAndCancelEndsWithNothi
 
 TEST_F(Selection, CloseBoxAndEscapeCancelToo) {
     for (bool closeBox : {true, false}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Escape");
         SetupProcess setup;
         HWND selection = setup.Await(Visible(IsSelection));
         ASSERT_TRUE(selection) << setup.Describe();

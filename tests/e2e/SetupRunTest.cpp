@@ -29,8 +29,9 @@ TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnd
 
     const std::string root = std::string(kInstallRoot) + "\\";
     for (const char* f : {"Pimlo", "Zig2"}) {
-        EXPECT_EQ(ReadFile(std::string("D:\\") + f + "\\" + f + ".exe"), ReadFile(root + f + "\\" + f + ".exe")) << f;
-        EXPECT_EQ(ReadFile(std::string("D:\\") + f + "\\" + f + ".ico"), ReadFile(root + f + "\\" + f + ".ico")) << f;
+        SCOPED_TRACE(f);
+        EXPECT_EQ(ReadFile(std::string("D:\\") + f + "\\" + f + ".exe"), ReadFile(root + f + "\\" + f + ".exe"));
+        EXPECT_EQ(ReadFile(std::string("D:\\") + f + "\\" + f + ".ico"), ReadFile(root + f + "\\" + f + ".ico"));
     }
     EXPECT_FALSE(Exists(root + "Nessa"));
     EXPECT_EQ((std::vector<std::string>{"Pimlo", "Zig2"}), ListFolder(kInstallRoot));
@@ -96,6 +97,7 @@ TEST_F(SetupRun, Titles1And3LeaveTitle2OutEverywhere) {
 
 TEST_F(SetupRun, PanelClosedByEscapeOrCloseBoxStillShowsTheHint) {
     for (bool closeBox : {true, false}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Escape");
         SetupProcess setup;
         ASSERT_TRUE(Select(setup, false, true, false)) << setup.Describe();
         HWND panel = setup.Await(Visible(IsPanel));

@@ -53,19 +53,21 @@ TEST_F(ButtonHost, ShowsPressedThenFocusedThenDisabledThenNormal) {
         {ODS_FOCUS | ODS_DISABLED, kBlue},
     };
     for (const StateCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state);
         Canvas canvas(20, 20);
-        EXPECT_EQ(c.expected, DrawnColour(c.state, canvas)) << "state " << c.state;
+        EXPECT_EQ(c.expected, DrawnColour(c.state, canvas));
         // Unscaled from the top-left corner: the one-pixel marker stays one pixel.
-        EXPECT_EQ(kWhite, canvas.at(0, 0)) << "state " << c.state;
-        EXPECT_NE(kWhite, canvas.at(1, 1)) << "state " << c.state;
+        EXPECT_EQ(kWhite, canvas.at(0, 0));
+        EXPECT_NE(kWhite, canvas.at(1, 1));
     }
 }
 
 TEST_F(ButtonHost, FallsBackToTheNormalImageForStatesWithoutOne) {
     ASSERT_TRUE(button.LoadBitmaps(IDB_SWATCH_RED, IDB_SWATCH_GREEN));
     for (UINT state : {0u, UINT(ODS_FOCUS), UINT(ODS_DISABLED)}) {
+        SCOPED_TRACE(testing::Message() << "state " << state);
         Canvas canvas(20, 20);
-        EXPECT_EQ(kRed, DrawnColour(state, canvas)) << "state " << state;
+        EXPECT_EQ(kRed, DrawnColour(state, canvas));
     }
 }
 
@@ -99,9 +101,10 @@ TEST(BitmapButton, LoadFailsWhenTheNormalOrAnyNamedImageIsMissing) {
         {IDB_SWATCH_RED, IDB_SWATCH_GREEN, IDB_SWATCH_BLUE, IDB_MISSING, FALSE},
     };
     for (const LoadCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "images " << c.normal << " " << c.selected << " " << c.focus << " "
+                                        << c.disabled);
         CBitmapButton button;
-        EXPECT_EQ(c.expected, button.LoadBitmaps(c.normal, c.selected, c.focus, c.disabled))
-            << c.normal << " " << c.selected << " " << c.focus << " " << c.disabled;
+        EXPECT_EQ(c.expected, button.LoadBitmaps(c.normal, c.selected, c.focus, c.disabled));
     }
 }
 }  // namespace

@@ -208,6 +208,7 @@ public:
 
 TEST(DataExchange, CheckboxFollowsTheMemberAndBack) {
     for (int initial : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "member " << initial);
         CheckDialog dlg;
         dlg.value = initial;
         ASSERT_TRUE(dlg.Create());

@@ -119,7 +119,10 @@ TEST_F(InstallOps, DirectoryExistsForDirectoriesAndFilesOnly) {
         {"E:\\", FALSE},
         {"E:\\Pimlo", FALSE},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.expected, ops.DirectoryExists(c.path)) << c.path;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.expected, ops.DirectoryExists(c.path));
+    }
     EXPECT_TRUE(TestApp().boxes.empty());
 }
 
@@ -138,6 +141,7 @@ TEST_F(InstallOps, PathsLongerThan259CharactersAreRefused) {
     const std::string longPath = dir + "\\" + std::string(300 - dir.size(), 'x');
     const std::string exactlyTooLong = std::string("C:\\") + std::string(257, 'y');  // 260
     for (const std::string& path : {longPath, exactlyTooLong}) {
+        SCOPED_TRACE(testing::Message() << "a path of " << path.size() << " characters");
         TestApp().boxes.clear();
         EXPECT_FALSE(ops.DirectoryExists(path));
         EXPECT_TRUE(TestApp().boxes.empty());
@@ -165,8 +169,9 @@ TEST_F(InstallOps, SourceRootIsTheDriveOfTheCurrentDirectory) {
         {dir, "C:\\"},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(SetCurrentDirectoryA(c.directory.c_str())) << c.directory;
-        EXPECT_EQ(c.root, ops.GetSourceRoot()) << c.directory;
+        SCOPED_TRACE(c.directory);
+        ASSERT_TRUE(SetCurrentDirectoryA(c.directory.c_str()));
+        EXPECT_EQ(c.root, ops.GetSourceRoot());
     }
     SetCurrentDirectoryA(saved);
 }

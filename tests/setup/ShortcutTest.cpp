@@ -90,6 +90,9 @@ TEST_F(Shortcuts, EachFailedStepIsToldAndTheNextStepsStillRun) {
         {"SetPath", "SetDescription", "SetIconLocation", "SetArguments"},
     };
     for (const auto& failing : steps) {
+        std::string names;
+        for (const std::string& step : failing) names += step + " ";
+        SCOPED_TRACE("failing " + names);
         TestApp().boxes.clear();
         const std::string link = dir + "\\Failing.Lnk";
         DeleteFileA(link.c_str());
@@ -111,9 +114,10 @@ TEST_F(Shortcuts, ASaveThatFailsIsToldAndWritesNothing) {
     const std::string missingFolder = dir + "\\missing\\X.Lnk";
     const std::string tooLong = dir + "\\" + std::string(300, 'l') + ".Lnk";
     for (const std::string& link : {missingFolder, tooLong}) {
+        SCOPED_TRACE(testing::Message() << "a link path of " << link.size() << " characters");
         TestApp().boxes.clear();
         ops.CreateShortcut("X", "C:\\x.exe", link, "C:\\x.ico", "NULL");
-        EXPECT_EQ(std::vector<std::string>{kShortcutFailed}, BoxTexts()) << link.size();
+        EXPECT_EQ(std::vector<std::string>{kShortcutFailed}, BoxTexts());
         EXPECT_FALSE(Exists(link));
     }
 }
@@ -240,14 +244,17 @@ TEST_F(InstallTitle, SecondInstallReplacesReadOnlyCopiesSilently) {
     ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE);
     EXPECT_EQ("program two", ReadFile(install + "Pimlo\\Pimlo.exe"));
     EXPECT_EQ("icon two", ReadFile(install + "Pimlo\\Pimlo.ico"));
-    for (const char* f : {"Pimlo\\Pimlo.exe", "Pimlo\\Pimlo.ico"})
-        EXPECT_FALSE(GetFileAttributesA((install + f).c_str()) & FILE_ATTRIBUTE_READONLY) << f;
+    for (const char* f : {"Pimlo\\Pimlo.exe", "Pimlo\\Pimlo.ico"}) {
+        SCOPED_TRACE(f);
+        EXPECT_FALSE(GetFileAttributesA((install + f).c_str()) & FILE_ATTRIBUTE_READONLY);
+    }
     EXPECT_TRUE(TestApp().boxes.empty());
 }
 
 TEST_F(InstallTitle, DisplayNamesArriveUnchangedAsFolderAndFileNames) {
     for (UINT id : {IDS_TITLE1, IDS_TITLE2, IDS_TITLE3}) {
         const std::string name = LoadResString(id);
+        SCOPED_TRACE(name);
         ops.InstallTitle(source, install, "Pimlo", name, TRUE);
         WIN32_FIND_DATAA found;
         const std::string pattern = programs + "\\Quenvik\\" + name + "\\*.Lnk";
@@ -365,7 +372,10 @@ TEST_F(InstallationRun, HoldsQuietDriveErrorsWhileItWorksAndRestoresTheModeAfter
     const UINT before = SEM_NOGPFAULTERRORBOX;
     Run(before);
     ASSERT_EQ(8u, run.modes.size()) << "four entries, each installed with its shortcut";
-    for (const auto& [where, mode] : run.modes) EXPECT_EQ(before | quiet, mode) << where;
+    for (const auto& [where, mode] : run.modes) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(before | quiet, mode);
+    }
     EXPECT_EQ(before, g_panelMode) << "the panel kept the run's mode";
     EXPECT_EQ(before, after);
     EXPECT_EQ(std::vector<std::string>{LoadResString(IDS_START_MENU_HINT)}, BoxTexts());
