@@ -69,13 +69,15 @@ start_xvfb() {
   export DISPLAY=":$display"
 }
 
-# make_prefix DIR MEDIUM: a fresh 32-bit prefix with the medium as CD-ROM drive D:, an empty
-# CD-ROM drive E:, a writable drive F: for media the tests lay out themselves, and a CD-ROM
-# drive G: for the files of the medium's image.
+# make_prefix DIR MEDIUM: a fresh 32-bit prefix with a copy of the medium as CD-ROM drive D:,
+# read-only as a pressed CD's files and folders are, an empty CD-ROM drive E:, a drive F: for
+# media the tests lay out themselves, and a CD-ROM drive G: for the files of the medium's image.
 make_prefix() {
   export WINEPREFIX=$1
   local medium
   medium=$(realpath -e "$2")
+  # The media of the last session may have been left without write permission.
+  [ -d "$WINEPREFIX" ] && chmod -R u+w "$WINEPREFIX"/medium-* 2>/dev/null || true
   remove_build_dir "$WINEPREFIX"
   logged "Creating the Wine prefix $WINEPREFIX" env WINEARCH=win32 timeout 300 wineboot -i
   logged "Waiting for wineboot's server to exit" timeout 60 wineserver -w
@@ -84,7 +86,9 @@ make_prefix() {
   find "$WINEPREFIX/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
     rm "$link" && mkdir "$link"
   done
-  ln -sfn "$medium" "$WINEPREFIX/dosdevices/d:"
+  cp -r "$medium" "$WINEPREFIX/medium-d"
+  chmod -R a-w "$WINEPREFIX/medium-d"
+  ln -sfn "$WINEPREFIX/medium-d" "$WINEPREFIX/dosdevices/d:"
   ln -sfn "$WINEPREFIX/no-disk" "$WINEPREFIX/dosdevices/e:"
   # The system's TrueType fonts, so that caption buttons draw as symbols, not letters.
   cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"

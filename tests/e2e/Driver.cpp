@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "res/resource.h"
@@ -176,6 +177,41 @@ std::string ProgramsFolder() {
     char path[MAX_PATH];
     SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, 0, path);
     return path;
+}
+
+namespace {
+// Whether `path` and, for a folder, everything in it carry the read-only mark, or all lack it.
+bool AllReadOnly(const std::string& path, bool readOnly) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (((attributes & FILE_ATTRIBUTE_READONLY) != 0) != readOnly) return false;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    const std::string folder = path.back() == '\\' ? path : path + "\\";
+    for (const std::string& name : ListFolder(folder.substr(0, folder.size() - 1)))
+        if (!AllReadOnly(folder + name, readOnly)) return false;
+    return true;
+}
+}  // namespace
+
+bool StartOnHost(std::string commandLine) {
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    return true;
+}
+
+bool SetMediumWritable(bool writable) {
+    // Folders have no read-only mark of their own in Wine; the permissions are the host's, so
+    // the host's chmod sets them, and the drive is watched until they show.
+    const char* prefix = getenv("WINEPREFIX");
+    if (!prefix) return false;
+    return StartOnHost(std::string("/bin/chmod -R ") + (writable ? "u+w" : "a-w") + " \"" + prefix +
+                       "/medium-f/\"") &&
+           PollUntil([&] { return AllReadOnly("F:\\", !writable); });
 }
 
 std::vector<std::string> LaunchRecord() {

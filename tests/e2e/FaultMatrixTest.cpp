@@ -1,4 +1,4 @@
-// Faults of the machine or the medium, each with what the user sees, proof that nothing was
+// Faults of the machine or the medium (read-only, as a CD), each with what the user sees, proof that nothing was
 // written outside the install root and the Start-menu folder, and a clean end.
 
 #include <map>
@@ -51,6 +51,7 @@ protected:
     void SetUp() override {
         Scenario::SetUp();
         CopyTree("D:\\", "F:\\");
+        ASSERT_TRUE(SetMediumWritable(true)) << "the test cannot lay out F:";
     }
     void TearDown() override {
         HKEY key;
@@ -74,6 +75,7 @@ protected:
     // `atPanel` may work the panel before it is quit.
     void Run(const std::function<void(HWND)>& atSelection = nullptr,
              const std::function<void(SetupProcess&, HWND)>& atPanel = nullptr) {
+        ASSERT_TRUE(SetMediumWritable(false)) << "F: is not read-only like a CD";
         before = Take();
         SetupProcess setup("F:\\SETUP.EXE");
         HWND selection = setup.Await(Visible(IsSelection));
@@ -146,13 +148,9 @@ TEST_F(FaultMatrix, SourceDriveWithNoDisk) {
     std::string unixFolder = std::string("Z:") + prefix + "\\medium-f";
     for (char& c : unixFolder) if (c == '/') c = '\\';
     Run([&](HWND) {
-        RemoveTree("F:\\Pimlo");
-        RemoveTree("F:\\Zig2");
-        RemoveTree("F:\\Nessa");
-        RemoveTree("F:\\Demo");
-        DeleteFileA("F:\\AUTORUN.INF");
-        DeleteFileA("F:\\SETUP.EXE");
-        RemoveDirectoryA(unixFolder.c_str());
+        // The host takes it: Wine would keep the running SETUP.EXE, and with it the folder.
+        ASSERT_TRUE(StartOnHost(std::string("/bin/rm -rf \"") + prefix + "/medium-f\""));
+        EXPECT_TRUE(PollUntil([] { return !Exists("F:\\"); })) << "the disk did not go";
     });
     CreateDirectoryA(unixFolder.c_str(), nullptr);
     EXPECT_EQ((Texts{CopyFailed(title[0]), CopyFailed(title[1]), CopyFailed(title[2])}), seen);
@@ -262,14 +260,25 @@ TEST_F(FaultMatrix, RootLongEnoughToPass259Characters) {
 TEST_F(FaultMatrix, SecondRunOverAFirst) {
     Run();
     ASSERT_EQ(Texts{}, seen);
-    // Between the runs an installed copy was damaged.
+    // Between the runs an installed copy was damaged, the copies were left read-only (as copies
+    // from a CD once were), and title 1 changed on the disc.
     const std::string root = std::string(kInstallRoot) + "\\";
-    WriteFile(root + "Pimlo\\Pimlo.exe", "damaged");
+    const std::string copies[] = {root + "Pimlo\\Pimlo.exe", root + "Pimlo\\Pimlo.ico", root + "Zig2\\Zig2.exe"};
+    WriteFile(root + "Zig2\\Zig2.exe", "damaged");
+    for (const std::string& copy : copies) ASSERT_TRUE(SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetMediumWritable(true));
+    WriteFile("F:\\Pimlo\\Pimlo.exe", "Pimlo, second edition");
+    WriteFile("F:\\Pimlo\\Pimlo.ico", "Pimlo's second icon");
     Run();
     EXPECT_EQ(Texts{}, seen);
     EXPECT_EQ(Texts{}, WrittenOutside({kInstallRoot, menu}));
     EXPECT_EQ(4u, ListFolder(menu).size());
+    EXPECT_EQ("Pimlo, second edition", ReadFile(root + "Pimlo\\Pimlo.exe"));
     EXPECT_EQ(ReadFile("F:\\Pimlo\\Pimlo.exe"), ReadFile(root + "Pimlo\\Pimlo.exe"));
+    EXPECT_EQ("Pimlo's second icon", ReadFile(root + "Pimlo\\Pimlo.ico"));
+    EXPECT_EQ(ReadFile("F:\\Zig2\\Zig2.exe"), ReadFile(root + "Zig2\\Zig2.exe"));
+    for (const std::string& copy : copies)
+        EXPECT_FALSE(GetFileAttributesA(copy.c_str()) & FILE_ATTRIBUTE_READONLY) << copy;
     EXPECT_TRUE(Exists(Link(0)));
 }
 }  // namespace

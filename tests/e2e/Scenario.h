@@ -1,6 +1,6 @@
 #pragma once
 // A clean machine for each scenario: nothing installed, the program-files value as the
-// prefix has it, no sample title running, and the writable medium F: as a copy of D:.
+// prefix has it, no sample title running, and the medium F: free for a test to lay out.
 
 #include <gtest/gtest.h>
 
@@ -40,12 +40,12 @@ public:
         RemoveTree(kInstallRoot);
         RemoveTree(kFallbackRoot);
         RemoveTree(ProgramsFolder() + "\\Quenvik");
-        DeleteFileA("C:\\Program.exe");
+        RemoveTree("C:\\Program.exe");
         RemoveTree("F:\\Pimlo");
         RemoveTree("F:\\Zig2");
         RemoveTree("F:\\Nessa");
         RemoveTree("F:\\Demo");
-        DeleteFileA("F:\\SETUP.EXE");
+        RemoveTree("F:\\SETUP.EXE");
         ClearLaunchRecord();
     }
 

@@ -15,6 +15,9 @@ std::string LaunchOf(const std::string& module) {
 int ShowCommandOf(const std::string& line) { return std::stoi(line.substr(line.rfind('|') + 1)); }
 
 TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnds) {
+    // The medium is read-only, files and folders, as a pressed CD is.
+    ASSERT_TRUE(GetFileAttributesA("D:\\Pimlo\\Pimlo.exe") & FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(GetFileAttributesA("D:\\Pimlo") & FILE_ATTRIBUTE_READONLY);
     // A program where an unquoted command line would start instead of the title.
     ASSERT_TRUE(CopyFileA("D:\\Pimlo\\Pimlo.exe", "C:\\Program.exe", FALSE));
     SetupProcess setup;
@@ -32,6 +35,10 @@ TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnd
         SCOPED_TRACE(f);
         EXPECT_EQ(ReadFile(std::string("D:\\") + f + "\\" + f + ".exe"), ReadFile(root + f + "\\" + f + ".exe"));
         EXPECT_EQ(ReadFile(std::string("D:\\") + f + "\\" + f + ".ico"), ReadFile(root + f + "\\" + f + ".ico"));
+        // The copies of the medium's read-only files can be written.
+        for (const char* extension : {".exe", ".ico"})
+            EXPECT_FALSE(GetFileAttributesA((root + f + "\\" + f + extension).c_str()) & FILE_ATTRIBUTE_READONLY)
+                << extension;
     }
     EXPECT_FALSE(Exists(root + "Nessa"));
     EXPECT_EQ((std::vector<std::string>{"Pimlo", "Zig2"}), ListFolder(kInstallRoot));
@@ -196,7 +203,9 @@ IconColours BoxIconColours(HWND box) {
 
 TEST_F(SetupRun, AMissingButtonImageIsAResourceFailureAndNothingIsInstalled) {
     CopyTree("D:\\", "F:\\");
+    ASSERT_TRUE(SetMediumWritable(true));
     ASSERT_TRUE(BreakImage("F:\\SETUP.EXE", IDB_DEMO));
+    ASSERT_TRUE(SetMediumWritable(false));
     SetupProcess setup("F:\\SETUP.EXE");
     ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
     HWND box = setup.Await(Visible(IsMessageBox));

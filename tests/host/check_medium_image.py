@@ -50,6 +50,15 @@ def seven_zip_files():
     return files
 
 
+def set_writable(top, writable):
+    """Gives every file and folder under top write permission, or takes it off as on a CD."""
+    for folder, dirs, files in os.walk(top):
+        for name in dirs + files + ["."]:
+            path = os.path.join(folder, name)
+            mode = os.stat(path).st_mode
+            os.chmod(path, mode | 0o200 if writable else mode & ~0o222)
+
+
 def read(iso, path):
     out = io.BytesIO()
     iso.get_file_from_iso_fp(out, joliet_path=path)
@@ -93,6 +102,8 @@ class MediumImage(unittest.TestCase):
                 self.assertEqual(AUTORUN, f.read())
 
     def test_setup_runs_from_the_image_as_a_cd(self):
+        if os.path.isdir(DRIVE_G):
+            set_writable(DRIVE_G, True)
         shutil.rmtree(DRIVE_G, ignore_errors=True)
         os.makedirs(DRIVE_G)
         for path in joliet_files(self.iso):
@@ -100,6 +111,7 @@ class MediumImage(unittest.TestCase):
             os.makedirs(os.path.dirname(target), exist_ok=True)
             with open(target, "wb") as f:
                 f.write(read(self.iso, path))
+        set_writable(DRIVE_G, False)
         env = dict(os.environ, SETUP_MEDIUM="G:")
         result = subprocess.run(["wine", HOOKS, "--gtest_filter=FromImage.*"], env=env, timeout=240,
                                 capture_output=True, text=True, errors="replace")

@@ -4,6 +4,7 @@ drive: file and folder names as the host stores them, and every shortcut read by
 import glob
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import unittest
@@ -54,6 +55,17 @@ class InstalledFromLinux(unittest.TestCase):
         for folder in TITLES:
             self.assertEqual(sorted([folder + ".exe", folder + ".ico"]),
                              sorted(os.listdir(os.path.join(self.root, folder))))
+
+    def test_copies_from_the_read_only_medium_can_be_written(self):
+        medium = os.path.join(PREFIX, "dosdevices", "d:")
+        for folder in TITLES:
+            for name in (folder + ".exe", folder + ".ico"):
+                with self.subTest(file=name):
+                    self.assertEqual(0, os.stat(os.path.join(medium, folder, name)).st_mode & 0o222,
+                                     "the medium is not read-only")
+                    mode = os.stat(os.path.join(self.root, folder, name)).st_mode
+                    self.assertTrue(mode & stat.S_IWUSR, oct(mode))
+        self.assertEqual(0, os.stat(os.path.join(medium, "Pimlo")).st_mode & 0o222)
 
     def test_shortcuts_read_back_with_lnkinfo(self):
         for folder, name in list(TITLES.items()) + [("Demo", "Demo")]:
