@@ -10,8 +10,8 @@
 
 #include "res/resource.h"
 
-SetupProcess::SetupProcess(const std::string& exe) {
-    const std::string root = exe.substr(0, 3);
+SetupProcess::SetupProcess(const std::string& exe, const std::string& folder) {
+    const std::string root = folder.empty() ? exe.substr(0, 3) : folder;
     std::string command = "\"" + exe + "\"";
     STARTUPINFOA si = {};
     si.cb = sizeof si;

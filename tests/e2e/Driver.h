@@ -15,8 +15,8 @@ constexpr DWORD kTimeoutMs = 30000;
 
 class SetupProcess {
 public:
-    // Starts `exe` with the root of its drive as current directory, as from a medium.
-    explicit SetupProcess(const std::string& exe = "D:\\SETUP.EXE");
+    // Starts `exe` with the root of its drive as current directory, as from a medium, or in `folder`.
+    explicit SetupProcess(const std::string& exe = "D:\\SETUP.EXE", const std::string& folder = "");
     ~SetupProcess();
     SetupProcess(const SetupProcess&) = delete;
     SetupProcess& operator=(const SetupProcess&) = delete;

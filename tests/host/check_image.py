@@ -13,8 +13,9 @@ DYNAMIC_BASE, NX_COMPAT, TERMINAL_SERVER_AWARE = 0x0040, 0x0100, 0x8000
 RELOCS_STRIPPED = 0x0001
 WINDOWS_GUI = 2
 # DLLs every Windows from Vista on has in System32 and lists among its known DLLs.
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll",
-               "ole32.dll", "msvcrt.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcrt.dll"}
+# Loaded by the program itself once the DLL search is restricted, never by the import table.
+LOADED_LATE = {"shell32.dll", "ole32.dll"}
 
 
 class Image(unittest.TestCase):
@@ -45,6 +46,10 @@ class Image(unittest.TestCase):
     def test_every_imported_dll_is_a_system_dll(self):
         imported = [entry.dll.decode().lower() for entry in self.pe.DIRECTORY_ENTRY_IMPORT]
         self.assertEqual([], [dll for dll in imported if dll not in SYSTEM_DLLS])
+
+    def test_the_shell_and_com_are_not_in_the_import_table(self):
+        imported = {entry.dll.decode().lower() for entry in self.pe.DIRECTORY_ENTRY_IMPORT}
+        self.assertEqual(set(), imported & LOADED_LATE)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,68 @@
+// shell32 and ole32 are loaded at the program's first call into them, from System32 by full
+// path, once the DLL search no longer looks beside the program. Imported the usual way they
+// would be loaded before any code of ours runs, and what they import in turn with them (Wine
+// took shlwapi's shcore from the program's folder). Each entry below stands in for the
+// import-table slot that a call through the system's headers jumps through.
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+
+namespace {
+template <class F>
+F SystemFunction(const char* dll, const char* name) {
+    char folder[MAX_PATH];
+    const UINT n = GetSystemDirectoryA(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return nullptr;
+    // Kept loaded for the rest of the process, as an imported DLL would be.
+    HMODULE module = LoadLibraryA((std::string(folder, n) + "\\" + dll).c_str());
+    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
+HRESULT WINAPI LateSHGetSpecialFolderLocation(HWND owner, int folder, PIDLIST_ABSOLUTE* list) {
+    static const auto f = SystemFunction<decltype(&SHGetSpecialFolderLocation)>("shell32.dll", "SHGetSpecialFolderLocation");
+    if (f) return f(owner, folder, list);
+    *list = nullptr;
+    return E_FAIL;
+}
+
+BOOL WINAPI LateSHGetPathFromIDListA(PCIDLIST_ABSOLUTE list, LPSTR path) {
+    static const auto f = SystemFunction<decltype(&SHGetPathFromIDListA)>("shell32.dll", "SHGetPathFromIDListA");
+    return f ? f(list, path) : FALSE;
+}
+
+HRESULT WINAPI LateCoInitialize(LPVOID reserved) {
+    static const auto f = SystemFunction<decltype(&CoInitialize)>("ole32.dll", "CoInitialize");
+    return f ? f(reserved) : E_FAIL;
+}
+
+void WINAPI LateCoUninitialize() {
+    static const auto f = SystemFunction<decltype(&CoUninitialize)>("ole32.dll", "CoUninitialize");
+    if (f) f();
+}
+
+HRESULT WINAPI LateCoCreateInstance(REFCLSID cls, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* object) {
+    static const auto f = SystemFunction<decltype(&CoCreateInstance)>("ole32.dll", "CoCreateInstance");
+    if (f) return f(cls, outer, context, iid, object);
+    *object = nullptr;
+    return E_FAIL;
+}
+
+void WINAPI LateCoTaskMemFree(LPVOID p) {
+    static const auto f = SystemFunction<decltype(&CoTaskMemFree)>("ole32.dll", "CoTaskMemFree");
+    if (f) f(p);
+}
+}  // namespace
+
+// The slots' names are those the import libraries give them (stdcall, 32-bit).
+extern "C" {
+void* g_SHGetSpecialFolderLocation __asm__("__imp__SHGetSpecialFolderLocation@12") =
+    reinterpret_cast<void*>(&LateSHGetSpecialFolderLocation);
+void* g_SHGetPathFromIDListA __asm__("__imp__SHGetPathFromIDListA@8") =
+    reinterpret_cast<void*>(&LateSHGetPathFromIDListA);
+void* g_CoInitialize __asm__("__imp__CoInitialize@4") = reinterpret_cast<void*>(&LateCoInitialize);
+void* g_CoUninitialize __asm__("__imp__CoUninitialize@0") = reinterpret_cast<void*>(&LateCoUninitialize);
+void* g_CoCreateInstance __asm__("__imp__CoCreateInstance@20") = reinterpret_cast<void*>(&LateCoCreateInstance);
+void* g_CoTaskMemFree __asm__("__imp__CoTaskMemFree@4") = reinterpret_cast<void*>(&LateCoTaskMemFree);
+}

@@ -1,0 +1,96 @@
+#include "tests/e2e/Scenario.h"
+
+// Copies of a DLL that leaves a marker when loaded, under names that the system and its DLLs
+// look for beside the program and in the current directory.
+namespace {
+const char* const kPlanted[] = {"shcore",   "shlwapi", "version", "uxtheme",  "dwmapi",
+                                "propsys",  "cryptbase", "profapi", "userenv", "oleaut32",
+                                "comctl32", "imm32",   "linkinfo"};
+
+struct Placement {
+    const char* exe;
+    const char* folder;  // the current directory
+};
+
+// The medium copied into a folder; then only the setup copied into a download folder, started
+// from the medium's root.
+const Placement kPlacements[] = {{"F:\\SETUP.EXE", "F:\\"}, {"F:\\Downloads\\SETUP.EXE", "F:\\"}};
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\') + 1); }
+
+std::vector<std::string> Markers() {
+    std::vector<std::string> found;
+    for (const std::string& name : ListFolder(TempFolder()))
+        if (name.rfind("planted-", 0) == 0) found.push_back(name + " by " + ReadFile(TempFolder() + name));
+    return found;
+}
+
+void ClearMarkers() {
+    for (const std::string& name : ListFolder(TempFolder()))
+        if (name.rfind("planted-", 0) == 0) DeleteFileA((TempFolder() + name).c_str());
+}
+
+class PlantedDlls : public Scenario, public testing::WithParamInterface<Placement> {
+protected:
+    void SetUp() override {
+        Scenario::SetUp();
+        ClearMarkers();
+    }
+    void TearDown() override {
+        Scenario::TearDown();
+        for (const char* folder : {"F:\\", "F:\\Downloads\\"})
+            for (const char* name : kPlanted) DeleteFileA((std::string(folder) + name + ".dll").c_str());
+        RemoveTree("F:\\Downloads");
+        ClearMarkers();
+    }
+
+    static void Plant(const std::string& folder) {
+        for (const char* name : kPlanted)
+            ASSERT_TRUE(CopyFileA(PLANTED_DLL, (folder + name + ".dll").c_str(), FALSE)) << folder << name;
+    }
+};
+
+TEST_P(PlantedDlls, TypicalRunLoadsNoneOfThem) {
+    const Placement where = GetParam();
+    CopyTree("D:\\", "F:\\");
+    CreateDirectoryA(FolderOf(where.exe).c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA("D:\\SETUP.EXE", where.exe, FALSE));
+    Plant(FolderOf(where.exe));
+    Plant(where.folder);
+
+    SetupProcess setup(where.exe, where.folder);
+    ASSERT_TRUE(setup.Await(Visible(IsSelection))) << setup.Describe();
+    EXPECT_EQ((std::vector<std::string>{}), Markers()) << "loaded before the selection";
+    ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+    HWND panel = nullptr;
+    const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
+    ASSERT_TRUE(panel) << setup.Describe();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    const std::string root = std::string(kInstallRoot) + "\\";
+    for (const char* f : {"Pimlo", "Zig2", "Nessa"}) {
+        const std::string program = root + f + "\\" + f + ".exe";
+        EXPECT_EQ(ReadFile(std::string("F:\\") + f + "\\" + f + ".exe"), ReadFile(program)) << f;
+        EXPECT_EQ(ReadFile(std::string("F:\\") + f + "\\" + f + ".ico"), ReadFile(root + f + "\\" + f + ".ico")) << f;
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_NE(std::string::npos, ReadFile(Link(i)).find(root)) << Link(i);
+    EXPECT_NE(std::string::npos, ReadFile(DemoLink()).find("F:\\Demo\\Demo.exe")) << DemoLink();
+    for (int id : {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE2, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO})
+        EXPECT_TRUE(ItemShown(panel, id)) << id;
+
+    Click(panel, IDC_LAUNCH_TITLE2);
+    const std::string started = root + "Zig2\\Zig2.exe";
+    EXPECT_TRUE(PollUntil([&] {
+        for (const std::string& line : LaunchRecord())
+            if (line.find("|" + started + "|") != std::string::npos) return true;
+        return false;
+    })) << "title 2 did not start";
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
+    EXPECT_EQ((std::vector<std::string>{}), Markers());
+}
+
+INSTANTIATE_TEST_SUITE_P(Beside, PlantedDlls, testing::ValuesIn(kPlacements),
+                         [](const testing::TestParamInfo<Placement>& info) {
+                             return std::string(info.index == 0 ? "TheMediumCopy" : "ADownloadFolderAndTheCurrentFolder");
+                         });
+}  // namespace
