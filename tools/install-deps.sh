@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  clang lld
   googletest
   wine wine32:i386 fonts-wine
   xvfb x11-utils imagemagick

@@ -20,7 +20,7 @@ XVFB_LOG=""
 # returns a failure has said why itself.
 on_error() {
   case $2 in return*) return 0;; esac
-  echo "${BASH_SOURCE[1]#"$PWD/"}:${BASH_LINENO[0]}: \"$2\" failed (exit $1)" >&2
+  echo "${BASH_SOURCE[1]:-$0}:${BASH_LINENO[0]}: \"$2\" failed (exit $1)" >&2
 }
 set -o errtrace
 trap 'on_error $? "$BASH_COMMAND"' ERR
@@ -96,13 +96,15 @@ make_prefix() {
   ln -sfn "$WINEPREFIX/medium-f" "$WINEPREFIX/dosdevices/f:"
   mkdir -p "$WINEPREFIX/medium-iso"
   ln -sfn "$WINEPREFIX/medium-iso" "$WINEPREFIX/dosdevices/g:"
+  # A program that crashes prints its backtrace and ends, rather than wait on the crash dialog.
   local reg
   for reg in \
       "HKCU\\Software\\Wine\\Explorer /v Desktop /d Default" \
       "HKCU\\Software\\Wine\\Explorer\\Desktops /v Default /d $SESSION_DESKTOP" \
       "HKLM\\Software\\Wine\\Drives /v d: /d cdrom" \
       "HKLM\\Software\\Wine\\Drives /v e: /d cdrom" \
-      "HKLM\\Software\\Wine\\Drives /v g: /d cdrom"; do
+      "HKLM\\Software\\Wine\\Drives /v g: /d cdrom" \
+      "HKCU\\Software\\Wine\\WineDbg /v ShowCrashDialog /t REG_DWORD /d 0"; do
     # shellcheck disable=SC2086
     logged "Setting the prefix's registry" timeout 60 wine reg add $reg /f
   done
