@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/Files.h"
+#include "tests/support/Windows.h"
 
 constexpr DWORD kTimeoutMs = 30000;
 
@@ -47,18 +48,10 @@ private:
 bool IsSelection(HWND w);
 bool IsNotice(HWND w);
 bool IsPanel(HWND w);
-bool IsMessageBox(HWND w);
-bool Shown(HWND w);
 inline std::function<bool(HWND)> Visible(bool (*kind)(HWND)) {
     return [kind](HWND w) { return kind(w) && Shown(w); };
 }
 
-std::string Text(HWND w);
-std::string ItemText(HWND dialog, int id);
-std::string MessageBoxText(HWND box);
-bool ItemShown(HWND dialog, int id);
-RECT ItemRect(HWND dialog, int id);  // in the dialog's client coordinates
-int CheckState(HWND dialog, int id);
 void Click(HWND dialog, int id);
 // Closes a dialog as a person would: by its close box, or by Escape at the control `id`.
 void CloseBy(HWND dialog, bool closeBox, int id);

@@ -6,13 +6,7 @@
 #include "tests/e2e/Scenario.h"
 
 namespace {
-const char kInvalidPath[] = "Chemin invalide !";
-const char kShortcutFailed[] = "Impossible de cr\xE9" "er un r\xE9pertoire dans le menu D\xE9marrer.";
 using Texts = std::vector<std::string>;
-
-std::string CopyFailed(const std::string& title) {
-    return "Impossible de copier les fichiers de " + title + " depuis le disque.";
-}
 
 // Whether the launch record holds a start of `module`.
 bool Launched(const std::string& module) {
@@ -54,11 +48,7 @@ protected:
         ASSERT_TRUE(SetMediumWritable(true)) << "the test cannot lay out F:";
     }
     void TearDown() override {
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-            RegDeleteValueA(key, "Programs");
-            RegCloseKey(key);
-        }
+        DeleteRegistryValue(HKEY_CURRENT_USER, kShellFolders, "Programs");
         Scenario::TearDown();
     }
 
@@ -203,12 +193,8 @@ TEST_P(RegistryValue, FallsBackToTheWindowsDrive) {
 }
 
 void SetRaw(DWORD type, const void* data, DWORD size) {
-    HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
-                                           KEY_SET_VALUE, &key));
-    const LONG rc = RegSetValueExA(key, "ProgramFilesDir", 0, type, static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
-    ASSERT_EQ(ERROR_SUCCESS, rc);
+    ASSERT_EQ(ERROR_SUCCESS, WriteRegistryValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                                                "ProgramFilesDir", type, data, size));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,12 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RegistryFault>& info) { return std::string(info.param.name); });
 
 TEST_F(FaultMatrix, ProgramsFolderUnavailable) {
-    HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, nullptr, 0, KEY_SET_VALUE,
-                                             nullptr, &key, nullptr));
-    const char missing[] = "Q:\\no such drive\\Programs";
-    RegSetValueExA(key, "Programs", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing), sizeof missing);
-    RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS,
+              WriteRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", "Q:\\no such drive\\Programs"));
     Run();
     EXPECT_EQ((Texts{kShortcutFailed, kShortcutFailed, kShortcutFailed, kShortcutFailed}), seen);
     EXPECT_TRUE(Exists("C:\\Program Files\\Quenvik\\Pimlo\\Pimlo.exe"));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/Driver.h"
+#include "tests/support/Registry.h"
+#include "tests/support/Texts.h"
 #include "res/resource.h"
 
 // Whether the window stands in the middle of the screen's work area.
@@ -27,7 +29,7 @@ protected:
     void SetUp() override {
         Clean();
         menu = ProgramsFolder() + "\\Quenvik";
-        for (int i = 0; i < 3; ++i) title[i] = LoadTitle(i);
+        for (int i = 0; i < 3; ++i) title[i] = kTitleNames[i];
     }
     void TearDown() override {
         CloseSampleTitles();
@@ -50,24 +52,13 @@ public:
     }
 
     static void SetProgramFilesValue(const char* value) {
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRegistryKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
         if (value)
-            RegSetValueExA(key, "ProgramFilesDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                           static_cast<DWORD>(strlen(value) + 1));
+            WriteRegistryString(HKEY_LOCAL_MACHINE, kRegistryKey, "ProgramFilesDir", value);
         else
-            RegDeleteValueA(key, "ProgramFilesDir");
-        RegCloseKey(key);
+            DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRegistryKey, "ProgramFilesDir");
     }
 
 protected:
-    // The display names as the setup shows them.
-    static std::string LoadTitle(int i) {
-        static const char* const names[] = {"Pimlo, L'Atelier des sciences", "Les Zigotos num\xE9ro 2",
-                                            "Tessa, Le Voyage des saisons"};
-        return names[i];
-    }
-
     std::string Link(int i) const { return menu + "\\" + title[i] + "\\" + title[i] + ".Lnk"; }
     std::string DemoLink() const { return menu + "\\Demo\\Demo.Lnk"; }
 

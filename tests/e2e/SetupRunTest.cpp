@@ -1,4 +1,5 @@
 #include "tests/e2e/Scenario.h"
+#include "tests/support/Pixels.h"
 
 namespace {
 using SetupRun = Scenario;
@@ -51,7 +52,7 @@ TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnd
     // The panel: title 1, title 2 and the demo, 64 pixels apart, each with its name.
     EXPECT_EQ("Tolvane Software", Text(panel));
     EXPECT_EQ("Quitter", ItemText(panel, IDCANCEL));
-    EXPECT_EQ(0u, ItemText(panel, IDC_LAUNCH_MESSAGE).find("Installation termin\xE9" "e.\n\n"));
+    EXPECT_EQ(kInstallDone, ItemText(panel, IDC_LAUNCH_MESSAGE));
     EXPECT_TRUE(ItemShown(panel, IDC_LAUNCH_TITLE1));
     EXPECT_TRUE(ItemShown(panel, IDC_LAUNCH_TITLE2));
     EXPECT_FALSE(ItemShown(panel, IDC_LAUNCH_TITLE3));
@@ -78,8 +79,7 @@ TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnd
     ASSERT_TRUE(hint) << setup.Describe();
     EXPECT_FALSE(Shown(panel));
     EXPECT_EQ("Tolvane Software", Text(hint));
-    EXPECT_EQ("Pour lancer l'un des programmes, s\xE9lectionnez-le dans le groupe Quenvik du menu D\xE9marrer.",
-              MessageBoxText(hint));
+    EXPECT_EQ(kStartMenuHint, MessageBoxText(hint));
     EXPECT_EQ(panel, GetWindow(hint, GW_OWNER));
     Click(hint, IDOK);
     EXPECT_TRUE(setup.AwaitExit()) << setup.Describe();
@@ -149,7 +149,7 @@ TEST_F(SetupRun, MenuFolderFailuresAreToldWhileTheNoticeIsUp) {
     HWND notice = setup.Await(Visible(IsNotice), 0);
     ASSERT_TRUE(notice) << setup.Describe();
     EXPECT_EQ("Tolvane Software", Text(notice));
-    EXPECT_EQ("Patientez s'il vous pla\xEEt...", ItemText(notice, IDC_WAIT_TEXT));
+    EXPECT_EQ(kPleaseWait, ItemText(notice, IDC_WAIT_TEXT));
     EXPECT_FALSE(GetWindowLongA(notice, GWL_STYLE) & WS_SYSMENU) << "the notice has a close box";
     EXPECT_FALSE(Shown(selection));
     EXPECT_TRUE(CentredOnScreen(notice));
@@ -158,9 +158,7 @@ TEST_F(SetupRun, MenuFolderFailuresAreToldWhileTheNoticeIsUp) {
     HWND panel = nullptr;
     const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
     ASSERT_TRUE(panel) << setup.Describe();
-    const std::string invalid = "Chemin invalide !";
-    const std::string failed = "Impossible de cr\xE9" "er un r\xE9pertoire dans le menu D\xE9marrer.";
-    EXPECT_EQ((std::vector<std::string>{invalid, failed, invalid, failed}), boxes);
+    EXPECT_EQ((std::vector<std::string>{kInvalidPath, kShortcutFailed, kInvalidPath, kShortcutFailed}), boxes);
     EXPECT_FALSE(setup.Await(IsNotice, 0)) << "the notice outlived the run";
     EXPECT_TRUE(Exists(std::string(kInstallRoot) + "\\Pimlo\\Pimlo.exe"));
     EXPECT_TRUE(QuitAndEnd(setup, panel));
@@ -188,15 +186,12 @@ IconColours BoxIconColours(HWND box) {
         // Another process's window is read back from the screen.
         RECT rc;
         GetWindowRect(c, &rc);
-        HDC screen = GetDC(nullptr);
-        for (int y = rc.top; y < rc.bottom; ++y)
-            for (int x = rc.left; x < rc.right; ++x) {
-                const COLORREF p = GetPixel(screen, x, y);
-                const int r = GetRValue(p), g = GetGValue(p), b = GetBValue(p);
-                if (r > 180 && g < 90 && b < 90) ++count.red;
-                if (r > 180 && g > 180 && b < 90) ++count.yellow;
-            }
-        ReleaseDC(nullptr, screen);
+        count.red += CountScreenPixels(rc, [](COLORREF p) {
+            return GetRValue(p) > 180 && GetGValue(p) < 90 && GetBValue(p) < 90;
+        });
+        count.yellow += CountScreenPixels(rc, [](COLORREF p) {
+            return GetRValue(p) > 180 && GetGValue(p) > 180 && GetBValue(p) < 90;
+        });
     }
     return count;
 }
@@ -210,7 +205,7 @@ TEST_F(SetupRun, AMissingButtonImageIsAResourceFailureAndNothingIsInstalled) {
     ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
     HWND box = setup.Await(Visible(IsMessageBox));
     ASSERT_TRUE(box) << setup.Describe();
-    EXPECT_EQ("A required resource was unavailable.", MessageBoxText(box));
+    EXPECT_EQ(kResourceFailed, MessageBoxText(box));
     EXPECT_EQ("SETUP", Text(box));
     // The stop icon is the red one; the exclamation icon would be yellow.
     IconColours colours;

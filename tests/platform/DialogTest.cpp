@@ -3,6 +3,7 @@
 #include "platform/Dialog.h"
 #include "platform/ResourceException.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 #include "tests/platform/test_ids.h"
 
 namespace {
@@ -257,7 +258,7 @@ TEST(ResourceException, IsShownWithTheStopIconAndTheProgramGoesOn) {
                     reinterpret_cast<LPARAM>(dlg.GetDlgItem(IDC_CHECK)));
     ASSERT_EQ(1u, TestApp().boxes.size());
     const RecordedBox& box = TestApp().boxes[0];
-    EXPECT_EQ("A required resource was unavailable.", box.text);
+    EXPECT_EQ(kResourceFailed, box.text);
     EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), box.type & MB_ICONMASK);
     EXPECT_EQ(static_cast<UINT>(MB_OK), box.type & MB_TYPEMASK);
     EXPECT_EQ("platform_tests", box.caption);

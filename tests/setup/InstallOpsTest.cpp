@@ -6,13 +6,13 @@
 #include "install/Catalogue.h"
 #include "platform/Handles.h"
 #include "tests/setup/SetupProbe.h"
+#include "tests/support/Registry.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 #include "res/resource.h"
 
 namespace {
 using Calls = std::vector<std::string>;
-
-const char kInvalidPath[] = "Chemin invalide !";
 
 bool IsDirectory(const std::string& path) {
     const DWORD a = GetFileAttributesA(path.c_str());
@@ -211,24 +211,20 @@ class ProgramFilesValue : public testing::Test {
 protected:
     static constexpr const char* kKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
     void SetUp() override {
-        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | KEY_SET_VALUE, key.put()));
+        RegKey key;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, key.put()));
         char value[MAX_PATH];
         DWORD size = sizeof value;
         ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(key.get(), "ProgramFilesDir", nullptr, nullptr,
                                                   reinterpret_cast<BYTE*>(value), &size));
         original = value;
     }
-    void TearDown() override {
-        RegSetValueExA(key.get(), "ProgramFilesDir", 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(original.c_str()), original.size() + 1);
-    }
+    void TearDown() override { WriteRegistryString(HKEY_LOCAL_MACHINE, kKey, "ProgramFilesDir", original); }
     void Set(DWORD type, const void* data, DWORD size) {
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key.get(), "ProgramFilesDir", 0, type,
-                                                static_cast<const BYTE*>(data), size));
+        ASSERT_EQ(ERROR_SUCCESS, WriteRegistryValue(HKEY_LOCAL_MACHINE, kKey, "ProgramFilesDir", type, data, size));
     }
     void SetString(const std::string& s) { Set(REG_SZ, s.c_str(), s.size() + 1); }
 
-    RegKey key;
     std::string original;
     SetupProbe ops;
 };
@@ -253,7 +249,7 @@ TEST_F(ProgramFilesValue, IsUnavailableWhenMissingEmptyTooLongOrNotAString) {
         const char* name;
         std::function<void()> apply;
     } faults[] = {
-        {"missing", [&] { ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueA(key.get(), "ProgramFilesDir")); }},
+        {"missing", [&] { ASSERT_EQ(ERROR_SUCCESS, DeleteRegistryValue(HKEY_LOCAL_MACHINE, kKey, "ProgramFilesDir")); }},
         {"empty", [&] { SetString(""); }},
         {"empty without terminator", [&] { Set(REG_SZ, "", 0); }},
         {"too long", [&] { SetString(tooLong); }},
@@ -269,7 +265,7 @@ TEST_F(ProgramFilesValue, IsUnavailableWhenMissingEmptyTooLongOrNotAString) {
         EXPECT_EQ("sentinel", out);
     }
     // A missing value answers with the system's own code, and an empty one the same.
-    RegDeleteValueA(key.get(), "ProgramFilesDir");
+    DeleteRegistryValue(HKEY_LOCAL_MACHINE, kKey, "ProgramFilesDir");
     std::string out;
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, ops.GetProgramFilesDir(out));
     SetString("");

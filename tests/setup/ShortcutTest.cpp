@@ -10,14 +10,10 @@
 #include "platform/Handles.h"
 #include "tests/setup/SetupProbe.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 #include "res/resource.h"
 
 namespace {
-const char kShortcutFailed[] = "Impossible de cr\xE9" "er un r\xE9pertoire dans le menu D\xE9marrer.";
-std::string CopyFailed(const std::string& name) {
-    return "Impossible de copier les fichiers de " + name + " depuis le disque.";
-}
-
 struct Link {
     std::string target, description, arguments, icon;
     int iconIndex = -1;
@@ -263,7 +259,7 @@ TEST_F(InstallTitle, DisplayNamesArriveUnchangedAsFolderAndFileNames) {
         FindClose(search);
         EXPECT_EQ(name + ".Lnk", found.cFileName);
     }
-    EXPECT_EQ("Les Zigotos num\xE9ro 2", LoadResString(IDS_TITLE2));
+    EXPECT_EQ(kTitleNames[1], LoadResString(IDS_TITLE2));
     EXPECT_TRUE(TestApp().boxes.empty());
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+// Writing the registry of the test prefix.
+
+#include <windows.h>
+
+#include <string>
+
+// Sets `name` under `root\key`, making the key when it is missing; the system's status.
+LONG WriteRegistryValue(HKEY root, const char* key, const char* name, DWORD type, const void* data, DWORD size);
+LONG WriteRegistryString(HKEY root, const char* key, const char* name, const std::string& value);
+// Removes `name`; ERROR_FILE_NOT_FOUND when it was not there.
+LONG DeleteRegistryValue(HKEY root, const char* key, const char* name);
