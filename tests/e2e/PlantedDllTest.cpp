@@ -10,11 +10,13 @@ const char* const kPlanted[] = {"shcore",   "shlwapi", "version", "uxtheme",  "d
 struct Placement {
     const char* exe;
     const char* folder;  // the current directory
+    bool cd;             // read-only, as a pressed CD
 };
 
-// The medium copied into a folder; then only the setup copied into a download folder, started
-// from the medium's root.
-const Placement kPlacements[] = {{"F:\\SETUP.EXE", "F:\\"}, {"F:\\Downloads\\SETUP.EXE", "F:\\"}};
+// A disc with the DLLs beside the setup; then the setup downloaded into a folder of its own and
+// started from the medium's root.
+const Placement kPlacements[] = {{"F:\\SETUP.EXE", "F:\\", true},
+                                 {"F:\\Downloads\\SETUP.EXE", "F:\\", false}};
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\') + 1); }
 
@@ -37,9 +39,9 @@ protected:
         ClearMarkers();
     }
     void TearDown() override {
+        SetMediumWritable(true);
         Scenario::TearDown();
-        for (const char* folder : {"F:\\", "F:\\Downloads\\"})
-            for (const char* name : kPlanted) DeleteFileA((std::string(folder) + name + ".dll").c_str());
+        for (const char* name : kPlanted) RemoveTree(std::string("F:\\") + name + ".dll");
         RemoveTree("F:\\Downloads");
         ClearMarkers();
     }
@@ -53,10 +55,14 @@ protected:
 TEST_P(PlantedDlls, TypicalRunLoadsNoneOfThem) {
     const Placement where = GetParam();
     CopyTree("D:\\", "F:\\");
+    ASSERT_TRUE(SetMediumWritable(true)) << "the test cannot lay out F:";
     CreateDirectoryA(FolderOf(where.exe).c_str(), nullptr);
     ASSERT_TRUE(CopyFileA("D:\\SETUP.EXE", where.exe, FALSE));
     Plant(FolderOf(where.exe));
     Plant(where.folder);
+    if (where.cd) {
+        ASSERT_TRUE(SetMediumWritable(false)) << "F: is not read-only like a CD";
+    }
 
     SetupProcess setup(where.exe, where.folder);
     ASSERT_TRUE(setup.Await(Visible(IsSelection))) << setup.Describe();
