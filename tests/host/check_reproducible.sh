@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the last commit twice, in two clones under different names, with different clocks and
 # umasks, and compares SETUP.EXE, medium.iso and every file of the medium byte for byte. Then
-# builds it once more from a source archive, outside git, which must take the fixed date.
+# builds it from a source archive, outside git, which must take the fixed date, and once more
+# there with SOURCE_DATE_EPOCH set, which must take that.
 # Usage: check_reproducible.sh [SOURCE_DIR [WORK_DIR]]; only the product is built, not the tests.
 set -euo pipefail
 src=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
@@ -66,5 +67,9 @@ git -C "$src" archive "$commit" | tar -x -C "$archive"
 build "$archive" "+0" 022
 [ "$(stamps "$archive")" = "946684800 946684800" ] ||
   { echo "FAIL: outside git the dates are $(stamps "$archive"), not the fixed 2000-01-01"; exit 1; }
+# SOURCE_DATE_EPOCH, when set, comes before both.
+(export SOURCE_DATE_EPOCH=1234567890 && build "$archive" "+0" 022)
+[ "$(stamps "$archive")" = "1234567890 1234567890" ] ||
+  { echo "FAIL: with SOURCE_DATE_EPOCH=1234567890 the dates are $(stamps "$archive")"; exit 1; }
 
 echo "reproducible: $(wc -l <"$work/a.sums") files the same in both clones of $commit"
