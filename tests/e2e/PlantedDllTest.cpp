@@ -74,12 +74,14 @@ TEST_P(PlantedDlls, TypicalRunLoadsNoneOfThem) {
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     const std::string root = std::string(kInstallRoot) + "\\";
-    for (const char* f : {"Pimlo", "Zig2", "Nessa"}) {
-        const std::string program = root + f + "\\" + f + ".exe";
-        EXPECT_EQ(ReadFile(std::string("F:\\") + f + "\\" + f + ".exe"), ReadFile(program)) << f;
-        EXPECT_EQ(ReadFile(std::string("F:\\") + f + "\\" + f + ".ico"), ReadFile(root + f + "\\" + f + ".ico")) << f;
+    const char* const folders[] = {"Pimlo", "Zig2", "Nessa"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string f = folders[i], program = root + f + "\\" + f + ".exe";
+        SCOPED_TRACE(f);
+        EXPECT_EQ(ReadFile("F:\\" + f + "\\" + f + ".exe"), ReadFile(program));
+        EXPECT_EQ(ReadFile("F:\\" + f + "\\" + f + ".ico"), ReadFile(root + f + "\\" + f + ".ico"));
+        EXPECT_NE(std::string::npos, ReadFile(Link(i)).find(program)) << "the shortcut misses its program";
     }
-    for (int i = 0; i < 3; ++i) EXPECT_NE(std::string::npos, ReadFile(Link(i)).find(root)) << Link(i);
     EXPECT_NE(std::string::npos, ReadFile(DemoLink()).find("F:\\Demo\\Demo.exe")) << DemoLink();
     for (int id : {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE2, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO})
         EXPECT_TRUE(ItemShown(panel, id)) << id;
