@@ -38,8 +38,10 @@ BOOL CLaunchDlg::OnInitDialog() {
 
     SetDlgItemText(IDCANCEL, LoadResString(IDS_QUIT));
     int y = 14;
+    // In the panel's own coordinates, so that the entries do not follow the panel across the screen.
     RECT message;
     ::GetWindowRect(GetDlgItem(IDC_LAUNCH_MESSAGE), &message);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&message), 2);
     const int installed[] = {m_bInstall1, m_bInstall2, m_bInstall3, 1};
     const auto buttons = Buttons();
     for (int i = 0; i < 4; ++i) {
@@ -48,6 +50,8 @@ BOOL CLaunchDlg::OnInitDialog() {
             PlaceLaunchEntry(y, 64, e.buttonId, e.labelId, e.labelTextId, message.left, message.top,
                              message.right, message.bottom, *buttons[i]);
     }
+    // The demo's label reaches across Quitter; above the labels, Quitter clips them instead.
+    ::BringWindowToTop(GetDlgItem(IDCANCEL));
     m_strMessage = LoadResString(IDS_INSTALL_DONE);
     m_strExitMessage = LoadResString(IDS_START_MENU_HINT);
     SetDlgItemText(IDC_LAUNCH_MESSAGE, m_strMessage);
@@ -81,6 +85,9 @@ void CLaunchDlg::OnLaunchTitle1() { Launch(m_strProgram1); }
 void CLaunchDlg::OnLaunchTitle2() { Launch(m_strProgram2); }
 void CLaunchDlg::OnLaunchTitle3() { Launch(m_strProgram3); }
 void CLaunchDlg::OnLaunchDemo() { Launch(m_strProgramDemo); }
+
+// Enter at a picture button, which is no push button, comes as IDOK.
+void CLaunchDlg::OnOK() { OnCancel(); }
 
 void CLaunchDlg::OnCancel() {
     // A second Quit queued behind the first must not bring a second hint.

@@ -12,8 +12,8 @@ public:
     // Loads the button images; a missing one raises CResourceException.
     explicit CLaunchDlg(CWnd* parent = nullptr);
 
-    // Shows and places one entry's button and label below the previous one. The rectangle is
-    // in screen coordinates and is used as client coordinates as it stands.
+    // Shows and places one entry's button and label below the previous one, from the message
+    // control's rectangle L, T, R, B in the panel's client coordinates.
     void PlaceLaunchEntry(int& y, int step, UINT buttonId, UINT labelId, UINT textId, int L, int T,
                           int R, int B, CBitmapButton& button);
 
@@ -28,6 +28,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void OnOK() override;
     void OnCancel() override;
     const MsgMap* GetMessageMap() const override;
     void OnLaunchTitle1();

@@ -111,6 +111,42 @@ void CloseBy(HWND dialog, bool closeBox, int id) {
         PostMessageA(GetDlgItem(dialog, id), WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
+bool PressEnterAt(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    const bool focused = PollUntil([&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) && info.hwndFocus == control;
+    });
+    if (!focused) return false;
+    PostMessageA(control, WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageA(control, WM_KEYUP, VK_RETURN, 0xC0000001);
+    return true;
+}
+
+namespace {
+bool ChangeScreen(int width, int height) {
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    return ChangeDisplaySettingsExA(nullptr, &mode, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL &&
+           PollUntil([&] { return GetSystemMetrics(SM_CXSCREEN) == width && GetSystemMetrics(SM_CYSCREEN) == height; });
+}
+}  // namespace
+
+ScreenSize::ScreenSize(int width, int height) {
+    m_saved.dmSize = sizeof m_saved;
+    m_changed = EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &m_saved) && ChangeScreen(width, height);
+}
+
+ScreenSize::~ScreenSize() {
+    if (m_changed) ChangeScreen(static_cast<int>(m_saved.dmPelsWidth), static_cast<int>(m_saved.dmPelsHeight));
+}
+
 bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     for (;;) {

@@ -56,6 +56,23 @@ void Click(HWND dialog, int id);
 // Closes a dialog as a person would: by its close box, or by Escape at the control `id`.
 void CloseBy(HWND dialog, bool closeBox, int id);
 
+// Presses Enter with the focus at control `id`, as after tabbing to it.
+bool PressEnterAt(HWND dialog, int id);
+
+// The screen at another size for a while, as when the user changes the display's resolution.
+class ScreenSize {
+public:
+    ScreenSize(int width, int height);
+    ~ScreenSize();
+    ScreenSize(const ScreenSize&) = delete;
+    ScreenSize& operator=(const ScreenSize&) = delete;
+    bool changed() const { return m_changed; }
+
+private:
+    DEVMODEA m_saved{};
+    bool m_changed = false;
+};
+
 // Polls `done` until it holds or the timeout passes.
 bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs = kTimeoutMs);
 

@@ -102,14 +102,18 @@ TEST_F(SetupRun, Titles1And3LeaveTitle2OutEverywhere) {
     EXPECT_TRUE(QuitAndEnd(setup, panel));
 }
 
-TEST_F(SetupRun, PanelClosedByEscapeOrCloseBoxStillShowsTheHint) {
-    for (bool closeBox : {true, false}) {
-        SCOPED_TRACE(closeBox ? "close box" : "Escape");
+TEST_F(SetupRun, PanelClosedByEscapeCloseBoxOrEnterStillShowsTheHint) {
+    enum Way { kCloseBox, kEscape, kEnter };
+    for (Way way : {kCloseBox, kEscape, kEnter}) {
+        SCOPED_TRACE(way == kCloseBox ? "close box" : way == kEscape ? "Escape" : "Enter at a picture button");
         SetupProcess setup;
         ASSERT_TRUE(Select(setup, false, true, false)) << setup.Describe();
         HWND panel = setup.Await(Visible(IsPanel));
         ASSERT_TRUE(panel) << setup.Describe();
-        CloseBy(panel, closeBox, IDCANCEL);
+        if (way == kEnter)
+            ASSERT_TRUE(PressEnterAt(panel, IDC_LAUNCH_TITLE2)) << "the picture button took no focus";
+        else
+            CloseBy(panel, way == kCloseBox, IDCANCEL);
         HWND hint = setup.Await(Visible(IsMessageBox));
         ASSERT_TRUE(hint) << setup.Describe();
         EXPECT_FALSE(Shown(panel));

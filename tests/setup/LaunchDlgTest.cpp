@@ -116,6 +116,39 @@ TEST(LaunchPanel, ShowsInstalledEntriesInCatalogueOrderClosingUpFromTheTop) {
     panel.DestroyWindow();
 }
 
+// A panel that stands at `origin` on the screen when it lays out its entries.
+class PanelAt : public CLaunchDlg {
+public:
+    explicit PanelAt(POINT origin) : m_origin(origin) {}
+    BOOL OnInitDialog() override {
+        SetWindowPos(m_hWnd, nullptr, m_origin.x, m_origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return CLaunchDlg::OnInitDialog();
+    }
+
+private:
+    POINT m_origin;
+};
+
+// The message control's rectangle is taken in the panel's own coordinates, so that the entries
+// stay inside the panel wherever it is, a second screen to the right included.
+TEST(LaunchPanel, PlacesTheEntriesTheSameWhereverThePanelStands) {
+    for (POINT origin : {POINT{0, 0}, POINT{300, 200}, POINT{2000, 100}, POINT{-400, 50}}) {
+        SCOPED_TRACE("panel at " + std::to_string(origin.x) + ", " + std::to_string(origin.y));
+        PanelAt panel(origin);
+        panel.m_bInstall1 = panel.m_bInstall2 = panel.m_bInstall3 = 1;
+        ASSERT_TRUE(panel.Create());
+        HWND hwnd = panel.GetSafeHwnd();
+        const RECT message = ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_MESSAGE));
+        const int h = message.bottom - message.top;
+        for (int i = 0; i < 4; ++i) {
+            const RECT button = ClientRect(hwnd, GetDlgItem(hwnd, kButtons[i]));
+            EXPECT_EQ(message.left / 3, button.left) << "entry " << i;
+            EXPECT_EQ(14 + 64 * i + 3 * h / 2, button.top) << "entry " << i;
+        }
+        panel.DestroyWindow();
+    }
+}
+
 TEST(LaunchPanel, WithoutTitle3ItsLabelStaysVisibleButEmpty) {
     CLaunchDlg panel;
     panel.m_bInstall2 = 1;

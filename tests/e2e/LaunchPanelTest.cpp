@@ -1,0 +1,196 @@
+#include "tests/e2e/Scenario.h"
+
+namespace {
+struct PanelCase {
+    const char* name;
+    int width, height;  // of the screen
+    bool title2;        // titles 1 and 3 are always ticked
+    int selectionX;     // where the selection is moved before OK; -1 leaves it centred
+    POINT clickAt;      // on Quitter, in percent of its size from its top left corner
+};
+
+class LaunchPanelOnScreen : public Scenario, public testing::WithParamInterface<PanelCase> {};
+
+// The font the system makes of the panel's template font, "MS Sans Serif" 10 point.
+HFONT PanelFont() {
+    HDC screen = GetDC(nullptr);
+    const int height = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    return CreateFontA(height, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY,
+                       FF_DONTCARE, "MS Sans Serif");
+}
+
+bool Dark(COLORREF p) { return GetRValue(p) < 80 && GetGValue(p) < 80; }
+
+SIZE TextSize(const std::string& text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = PanelFont();
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return size;
+}
+
+// Dark pixels of `text` written black on white in the panel's font: all of its ink.
+int InkOfText(const std::string& text) {
+    const SIZE size = TextSize(text);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HFONT font = PanelFont();
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    RECT all = {0, 0, size.cx, size.cy};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutA(dc, 0, 0, text.c_str(), static_cast<int>(text.size()));
+    int ink = 0;
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x)
+            if (Dark(GetPixel(dc, x, y))) ++ink;
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(font);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return ink;
+}
+
+RECT ScreenRect(HWND w) {
+    RECT rc;
+    GetWindowRect(w, &rc);
+    return rc;
+}
+
+// Dark pixels inside the button's face, where its text is drawn, as the screen shows them.
+int TextInk(HWND button) {
+    RECT rc = ScreenRect(button);
+    InflateRect(&rc, -6, -5);
+    HDC screen = GetDC(nullptr);
+    int ink = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x)
+            if (Dark(GetPixel(screen, x, y))) ++ink;
+    ReleaseDC(nullptr, screen);
+    return ink;
+}
+
+// A click of the mouse at a point of the screen, given to the control the system finds there.
+// Posted rather than sent through the mouse: Wine under X moves its pointer back now and then.
+HWND ClickAt(POINT at) {
+    HWND hit = WindowFromPoint(at);
+    POINT client = at;
+    ScreenToClient(hit, &client);
+    PostMessageA(hit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+    PostMessageA(hit, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+    return hit;
+}
+
+bool Inside(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string Show(const RECT& rc) {
+    return "(" + std::to_string(rc.left) + ", " + std::to_string(rc.top) + ")-(" + std::to_string(rc.right) +
+           ", " + std::to_string(rc.bottom) + ")";
+}
+
+TEST_P(LaunchPanelOnScreen, ShowsEveryEntryWholeAndQuitterUncovered) {
+    const PanelCase& c = GetParam();
+    ScreenSize screen(c.width, c.height);
+    ASSERT_TRUE(screen.changed()) << "no " << c.width << "x" << c.height
+                                  << " screen: the display must be at least that big";
+    SetupProcess setup;
+    HWND selection = setup.Await(Visible(IsSelection));
+    ASSERT_TRUE(selection) << setup.Describe();
+    if (c.selectionX >= 0) {
+        // The panel is made where the selection was, then centred: this lays it out out there.
+        SetWindowPos(selection, nullptr, c.selectionX, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(PollUntil([&] { return ScreenRect(selection).left == c.selectionX; }));
+    }
+    ASSERT_TRUE(Select(setup, true, c.title2, true)) << setup.Describe();
+    HWND panel = setup.Await(Visible(IsPanel));
+    ASSERT_TRUE(panel) << setup.Describe();
+    setup.AwaitIdle();
+
+    RECT client;
+    GetClientRect(panel, &client);
+    struct Entry {
+        int button, label;
+    };
+    const Entry all[] = {{IDC_LAUNCH_TITLE1, IDC_LABEL_TITLE1},
+                         {IDC_LAUNCH_TITLE2, IDC_LABEL_TITLE2},
+                         {IDC_LAUNCH_TITLE3, IDC_LABEL_TITLE3},
+                         {IDC_LAUNCH_DEMO, IDC_LABEL_DEMO}};
+    EXPECT_EQ(c.title2, ItemShown(panel, IDC_LAUNCH_TITLE2));
+    int previousTop = 0;
+    bool first = true;
+    for (const Entry& e : all) {
+        if (e.button == IDC_LAUNCH_TITLE2 && !c.title2) continue;
+        SCOPED_TRACE("button " + std::to_string(e.button));
+        ASSERT_TRUE(ItemShown(panel, e.button));
+        const RECT button = ItemRect(panel, e.button);
+        EXPECT_TRUE(Inside(client, button)) << Show(button) << " outside " << Show(client);
+        const std::string text = ItemText(panel, e.label);
+        EXPECT_FALSE(text.empty());
+        const RECT label = ItemRect(panel, e.label);
+        const SIZE size = TextSize(text);
+        const RECT written = {label.left, label.top, label.left + size.cx, label.top + size.cy};
+        EXPECT_TRUE(Inside(client, written)) << '"' << text << "\" at " << Show(written) << " outside "
+                                             << Show(client);
+        if (!first) {
+            EXPECT_EQ(previousTop + 64, button.top);
+        }
+        previousTop = button.top;
+        first = false;
+    }
+
+    HWND quit = GetDlgItem(panel, IDCANCEL);
+    EXPECT_EQ("Quitter", Text(quit));
+    const int whole = InkOfText("Quitter");
+    int ink = 0;
+    EXPECT_TRUE(PollUntil([&] { return (ink = TextInk(quit)) >= whole * 9 / 10; }, 5000))
+        << "Quitter's text is not all on screen: " << ink << " of its " << whole << " dark pixels";
+    // Each point of the button is the button's, as the mouse finds it.
+    const RECT q = ScreenRect(quit);
+    for (int y = q.top; y < q.bottom; y += 2)
+        for (int x = q.left; x < q.right; x += 2) {
+            HWND hit = WindowFromPoint(POINT{x, y});
+            if (hit != quit) {
+                ADD_FAILURE() << "(" << x << ", " << y << ") of Quitter " << Show(q) << " is control "
+                              << GetDlgCtrlID(hit);
+                y = q.bottom;
+                break;
+            }
+        }
+
+    const POINT at = {q.left + 2 + (q.right - q.left - 5) * c.clickAt.x / 100,
+                      q.top + 2 + (q.bottom - q.top - 5) * c.clickAt.y / 100};
+    EXPECT_EQ(quit, ClickAt(at));
+    HWND hint = setup.Await(Visible(IsMessageBox));
+    ASSERT_TRUE(hint) << "a click at (" << at.x << ", " << at.y << ") did not end the panel: " << setup.Describe();
+    EXPECT_FALSE(Shown(panel));
+    EXPECT_NE(std::string::npos, MessageBoxText(hint).find("groupe Quenvik"));
+    Click(hint, IDOK);
+    EXPECT_TRUE(setup.AwaitExit()) << "a second hint? " << setup.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LaunchPanelOnScreen,
+    testing::Values(PanelCase{"At1024x768", 1024, 768, true, -1, {0, 0}},
+                    PanelCase{"At1024x768Titles1And3", 1024, 768, false, -1, {50, 50}},
+                    PanelCase{"At1920x1080", 1920, 1080, true, -1, {100, 100}},
+                    PanelCase{"At1920x1080Titles1And3", 1920, 1080, false, -1, {0, 100}},
+                    PanelCase{"At2560x1440", 2560, 1440, true, -1, {100, 0}},
+                    PanelCase{"At2560x1440Titles1And3", 2560, 1440, false, -1, {25, 50}},
+                    // As on a second screen to the right of a first of 1920 pixels.
+                    PanelCase{"MadeBeyondX1920", 2560, 1440, true, 1940, {50, 0}},
+                    PanelCase{"MadeBeyondX1920Titles1And3", 2560, 1440, false, 1940, {50, 100}}),
+    [](const testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.name); });
+}  // namespace
