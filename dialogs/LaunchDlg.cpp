@@ -15,17 +15,30 @@ void Launch(const std::string& program) {
 }
 }  // namespace
 
+int CLaunchDlg::* const CLaunchDlg::kInstalled[kTitleCount] = {
+    &CLaunchDlg::m_bInstall1, &CLaunchDlg::m_bInstall2, &CLaunchDlg::m_bInstall3};
+std::string CLaunchDlg::* const CLaunchDlg::kPrograms[kEntryCount] = {
+    &CLaunchDlg::m_strProgram1, &CLaunchDlg::m_strProgram2, &CLaunchDlg::m_strProgram3,
+    &CLaunchDlg::m_strProgramDemo};
+CBitmapButton CLaunchDlg::* const CLaunchDlg::kButtons[kEntryCount] = {
+    &CLaunchDlg::m_btnTitle1, &CLaunchDlg::m_btnTitle2, &CLaunchDlg::m_btnTitle3, &CLaunchDlg::m_btnDemo};
+
+template <int I>
+void CLaunchDlg::OnLaunch() {
+    Launch(this->*kPrograms[I]);
+}
+
+static_assert(kEntryCount == 4, "one click entry per catalogue entry");
 MESSAGE_MAP(CLaunchDlg, CDialog,
-    OnClicked(IDC_LAUNCH_TITLE1, &CLaunchDlg::OnLaunchTitle1),
-    OnClicked(IDC_LAUNCH_TITLE2, &CLaunchDlg::OnLaunchTitle2),
-    OnClicked(IDC_LAUNCH_TITLE3, &CLaunchDlg::OnLaunchTitle3),
-    OnClicked(IDC_LAUNCH_DEMO, &CLaunchDlg::OnLaunchDemo))
+    OnClicked(kCatalogue[0].buttonId, &CLaunchDlg::OnLaunch<0>),
+    OnClicked(kCatalogue[1].buttonId, &CLaunchDlg::OnLaunch<1>),
+    OnClicked(kCatalogue[2].buttonId, &CLaunchDlg::OnLaunch<2>),
+    OnClicked(kCatalogue[3].buttonId, &CLaunchDlg::OnLaunch<3>))
 
 CLaunchDlg::CLaunchDlg(CWnd* parent) : CDialog(IDD_LAUNCH, parent) {
-    const auto buttons = Buttons();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kEntryCount; ++i) {
         const CatalogueEntry& e = kCatalogue[i];
-        if (!buttons[i]->LoadBitmaps(e.imageNormal, e.imagePressed, e.imageFocused))
+        if (!(this->*kButtons[i]).LoadBitmaps(e.imageNormal, e.imagePressed, e.imageFocused))
             AfxThrowResourceException();
     }
 }
@@ -42,13 +55,11 @@ BOOL CLaunchDlg::OnInitDialog() {
     RECT message;
     ::GetWindowRect(GetDlgItem(IDC_LAUNCH_MESSAGE), &message);
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&message), 2);
-    const int installed[] = {m_bInstall1, m_bInstall2, m_bInstall3, 1};
-    const auto buttons = Buttons();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kEntryCount; ++i) {
         const CatalogueEntry& e = kCatalogue[i];
-        if (installed[i])
+        if (i == kTitleCount || this->*kInstalled[i])
             PlaceLaunchEntry(y, 64, e.buttonId, e.labelId, e.labelTextId, message.left, message.top,
-                             message.right, message.bottom, *buttons[i]);
+                             message.right, message.bottom, this->*kButtons[i]);
     }
     // The demo's label reaches across Quitter; above the labels, Quitter clips them instead.
     ::BringWindowToTop(GetDlgItem(IDCANCEL));
@@ -80,11 +91,6 @@ void CLaunchDlg::PlaceLaunchEntry(int& y, int step, UINT buttonId, UINT labelId,
     SetDlgItemText(labelId, LoadResString(textId));
     y += step;
 }
-
-void CLaunchDlg::OnLaunchTitle1() { Launch(m_strProgram1); }
-void CLaunchDlg::OnLaunchTitle2() { Launch(m_strProgram2); }
-void CLaunchDlg::OnLaunchTitle3() { Launch(m_strProgram3); }
-void CLaunchDlg::OnLaunchDemo() { Launch(m_strProgramDemo); }
 
 // Enter at a picture button, which is no push button, comes as IDOK.
 void CLaunchDlg::OnOK() { OnCancel(); }

@@ -1,9 +1,9 @@
 #pragma once
 // The panel that ends the installation: a picture button per installed title and the demo.
 
-#include <array>
 #include <string>
 
+#include "install/Catalogue.h"
 #include "platform/BitmapButton.h"
 #include "platform/Dialog.h"
 
@@ -31,10 +31,9 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     const MsgMap* GetMessageMap() const override;
-    void OnLaunchTitle1();
-    void OnLaunchTitle2();
-    void OnLaunchTitle3();
-    void OnLaunchDemo();
+    // A click on the picture button of catalogue entry `I` starts that entry's program.
+    template <int I>
+    void OnLaunch();
 
     CBitmapButton m_btnTitle1;
     CBitmapButton m_btnTitle2;
@@ -44,10 +43,10 @@ protected:
     std::string m_strExitMessage;
 
 private:
-    // The picture buttons in catalogue order.
-    std::array<CBitmapButton*, 4> Buttons() {
-        return {&m_btnTitle1, &m_btnTitle2, &m_btnTitle3, &m_btnDemo};
-    }
+    // The members of each catalogue entry, in catalogue order; the demo is always installed.
+    static int CLaunchDlg::* const kInstalled[kTitleCount];
+    static std::string CLaunchDlg::* const kPrograms[kEntryCount];
+    static CBitmapButton CLaunchDlg::* const kButtons[kEntryCount];
 
     bool m_bClosing = false;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "install/Catalogue.h"
 #include "dialogs/LaunchDlg.h"
 #include "tests/support/TestSupport.h"
@@ -10,12 +12,12 @@ namespace {
 class BarePanel : public CLaunchDlg {
 public:
     BarePanel() {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < kEntryCount; ++i)
             buttons[i].LoadBitmaps(kCatalogue[i].imageNormal, kCatalogue[i].imagePressed,
                                    kCatalogue[i].imageFocused);
     }
     BOOL OnInitDialog() override { return TRUE; }
-    CBitmapButton buttons[4];
+    CBitmapButton buttons[kEntryCount];
 };
 
 struct Placed {
@@ -53,6 +55,12 @@ TEST_P(PlaceLaunchEntry, FollowsTheArithmetic) {
         panel.PlaceLaunchEntry(y, 64, kButtons[i], kLabels[i], kTexts[i], c.L, c.T, c.R, c.B,
                                panel.buttons[i]);
     EXPECT_EQ(14 + 64 * static_cast<int>(c.entries.size()), y);
+    panel.ShowWindow(SW_SHOWNA);
+    // The template hides the titles' buttons; only those placed are shown.
+    for (int i = 0; i < kTitleCount; ++i)
+        if (std::find(c.entries.begin(), c.entries.end(), i) == c.entries.end()) {
+            EXPECT_FALSE(IsWindowVisible(GetDlgItem(hwnd, kButtons[i]))) << "entry " << i << " was not placed";
+        }
     for (std::size_t k = 0; k < c.entries.size(); ++k) {
         const int i = c.entries[k];
         HWND button = GetDlgItem(hwnd, kButtons[i]), label = GetDlgItem(hwnd, kLabels[i]);
@@ -65,9 +73,8 @@ TEST_P(PlaceLaunchEntry, FollowsTheArithmetic) {
         EXPECT_EQ(c.buttonOrigins[k].y + c.labelOffset.y, l.top);
         EXPECT_EQ(c.labelSize.cx, l.right - l.left);
         EXPECT_EQ(c.labelSize.cy, l.bottom - l.top);
-        EXPECT_TRUE(IsWindowVisible(button) || !IsWindowVisible(hwnd));
-        EXPECT_TRUE(GetWindowLongA(button, GWL_STYLE) & WS_VISIBLE);
-        EXPECT_TRUE(GetWindowLongA(label, GWL_STYLE) & WS_VISIBLE);
+        EXPECT_TRUE(IsWindowVisible(button)) << "entry " << i;
+        EXPECT_TRUE(IsWindowVisible(label)) << "entry " << i;
         char text[256];
         GetWindowTextA(label, text, sizeof text);
         EXPECT_EQ(LoadResString(kTexts[i]), text);
@@ -218,6 +225,24 @@ TEST(LaunchPanel, AnEmptyLabelDoesNotPaintOverThePlacedEntries) {
     panel.m_bInstall2 = 1;
     ASSERT_TRUE(panel.Create());
     HWND hwnd = panel.GetSafeHwnd();
+    // Only if the empty label reaches over the rows where title 2's name is written does this
+    // test show anything; that depends on the font.
+    HWND written = GetDlgItem(hwnd, IDC_LABEL_TITLE2);
+    const std::string name = LoadResString(IDS_TITLE2);
+    HDC dc = GetDC(written);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(written, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, name.c_str(), static_cast<int>(name.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(written, dc);
+    const RECT label = ClientRect(hwnd, written);
+    const RECT text = {label.left, label.top, label.left + size.cx, label.top + size.cy};
+    const RECT empty = ClientRect(hwnd, GetDlgItem(hwnd, IDC_LABEL_TITLE3));
+    RECT common;
+    ASSERT_TRUE(IntersectRect(&common, &text, &empty))
+        << "the empty label (" << empty.left << ", " << empty.top << ")-(" << empty.right << ", " << empty.bottom
+        << ") misses the text (" << text.left << ", " << text.top << ")-(" << text.right << ", " << text.bottom << ")";
+
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
     const int shown = InkOf(hwnd, IDC_LABEL_TITLE2);
     ShowWindow(GetDlgItem(hwnd, IDC_LABEL_TITLE3), SW_HIDE);
