@@ -23,7 +23,7 @@ mkdir -p "$screens"
 SCREENS_DIR=$(winepath -w "$screens") WINEDEBUG=-all \
   wine "$BUILD_DIR/tests/e2e_hooks.exe" --gtest_filter=Screens.TypicalRun >"$screens/driver.log" 2>&1 &
 driver=$!
-# Take each picture the driver asks for, cut to its window with a margin of desktop.
+# Take each picture the driver asks for, cut to the area and margin of desktop it gives.
 deadline=$((SECONDS + 180))
 while kill -0 "$driver" 2>/dev/null; do
   if [ "$SECONDS" -ge "$deadline" ]; then
@@ -34,9 +34,8 @@ while kill -0 "$driver" 2>/dev/null; do
   fi
   for ready in "$screens"/*.ready; do
     [ -e "$ready" ] || continue
-    read -r x y w h < <(tr -d "\r" <"$ready")
+    read -r x y w h m < <(tr -d "\r" <"$ready")
     name=$(basename "$ready" .ready)
-    m=24
     import -window root -crop "$((w + 2 * m))x$((h + 2 * m))+$((x - m))+$((y - m))" +repage \
       "$screens/$name.tmp.png"
     mv "$screens/$name.tmp.png" "$screens/$name.png"

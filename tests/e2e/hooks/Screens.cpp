@@ -3,17 +3,47 @@
 #include "tests/e2e/Scenario.h"
 
 namespace {
-// Asks the shell that started us for a picture of `window` and waits until it is taken. The
-// shell sees NAME.ready (holding the window's screen rectangle) and writes NAME.png.
-bool Picture(const SetupProcess& setup, const std::string& dir, const char* name, HWND window) {
+// Asks the shell that started us for a picture of `area` of the screen, with `margin` pixels
+// of desktop around it, and waits until it is taken. The shell sees NAME.ready (holding the
+// rectangle and the margin) and writes NAME.png.
+bool Picture(const SetupProcess& setup, const std::string& dir, const char* name, const RECT& area,
+             int margin = 24) {
     setup.AwaitIdle();
-    RECT rc;
-    GetWindowRect(window, &rc);
     const std::string base = dir + "\\" + name;
-    std::ofstream(base + ".ready.tmp", std::ios::binary) << rc.left << " " << rc.top << " " << rc.right - rc.left << " "
-                                       << rc.bottom - rc.top << "\n";
+    std::ofstream(base + ".ready.tmp", std::ios::binary) << area.left << " " << area.top << " " << area.right - area.left
+                                                         << " " << area.bottom - area.top << " " << margin << "\n";
     MoveFileA((base + ".ready.tmp").c_str(), (base + ".ready").c_str());
     return PollUntil([&] { return Exists(base + ".png"); });
+}
+
+bool Picture(const SetupProcess& setup, const std::string& dir, const char* name, HWND window) {
+    RECT rc;
+    GetWindowRect(window, &rc);
+    return Picture(setup, dir, name, rc);
+}
+
+// Wine makes the first window of a program active before it makes it the foreground window, so
+// the window is told it is inactive and draws a grey caption, and nothing tells it otherwise.
+// Once it is both, it gets what activation sends and its caption shows the active colour.
+bool Activate(HWND window) {
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    const bool active = PollUntil([&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        return GetForegroundWindow() == window && GetGUIThreadInfo(thread, &info) && info.hwndActive == window;
+    });
+    if (!active) return false;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_NCACTIVATE, TRUE, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    RECT rc;
+    GetWindowRect(window, &rc);
+    const POINT caption = {rc.right - 60, rc.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    return PollUntil([&] {
+        HDC screen = GetDC(nullptr);
+        const COLORREF colour = GetPixel(screen, caption.x, caption.y);
+        ReleaseDC(nullptr, screen);
+        return colour == GetSysColor(COLOR_ACTIVECAPTION);
+    }, 5000);
 }
 
 // The typical run, stopping at each window a person sees, for the README pictures.
@@ -31,8 +61,9 @@ TEST(Screens, TypicalRun) {
     SetupProcess setup("F:\\SETUP.EXE");
     HWND selection = setup.Await(Visible(IsSelection));
     ASSERT_TRUE(selection) << setup.Describe();
-    Click(selection, IDC_INSTALL_TITLE3);
-    ASSERT_TRUE(PollUntil([&] { return CheckState(selection, IDC_INSTALL_TITLE3) == BST_UNCHECKED; }));
+    for (int id : {IDC_INSTALL_TITLE1, IDC_INSTALL_TITLE2, IDC_INSTALL_TITLE3})
+        ASSERT_EQ(BST_CHECKED, CheckState(selection, id)) << "every title is ticked at start";
+    ASSERT_TRUE(Activate(selection)) << "the selection's caption does not show it active";
     ASSERT_TRUE(Picture(setup, dir, "1-selection", selection));
 
     Click(selection, IDOK);
@@ -47,6 +78,8 @@ TEST(Screens, TypicalRun) {
 
     HWND panel = setup.Await(Visible(IsPanel));
     ASSERT_TRUE(panel) << setup.Describe();
+    for (int id : {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE2, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO})
+        ASSERT_TRUE(ItemShown(panel, id)) << "every entry is on the panel";
     ASSERT_TRUE(Picture(setup, dir, "3-panel", panel));
     Click(panel, IDCANCEL);
     HWND hint = setup.Await(Visible(IsMessageBox));
@@ -54,6 +87,23 @@ TEST(Screens, TypicalRun) {
     ASSERT_TRUE(Picture(setup, dir, "4-hint", hint));
     Click(hint, IDOK);
     ASSERT_TRUE(setup.AwaitExit()) << setup.Describe();
+    Scenario::Clean();
+
+    // The same panel on a wide screen, the whole screen in the picture.
+    ScreenSize wide(1920, 1080);
+    ASSERT_TRUE(wide.changed()) << "no 1920x1080 screen";
+    SetupProcess again;
+    selection = again.Await(Visible(IsSelection));
+    ASSERT_TRUE(selection) << again.Describe();
+    Click(selection, IDOK);
+    panel = again.Await(Visible(IsPanel));
+    ASSERT_TRUE(panel) << again.Describe();
+    ASSERT_TRUE(Picture(again, dir, "5-panel-wide", RECT{0, 0, 1920, 1080}, 0));
+    Click(panel, IDCANCEL);
+    hint = again.Await(Visible(IsMessageBox));
+    ASSERT_TRUE(hint) << again.Describe();
+    Click(hint, IDOK);
+    ASSERT_TRUE(again.AwaitExit()) << again.Describe();
     Scenario::Clean();
 }
 }  // namespace
