@@ -1,4 +1,5 @@
 #include "tests/e2e/Scenario.h"
+#include "tests/support/Pixels.h"
 
 namespace {
 struct PanelCase {
@@ -71,13 +72,7 @@ RECT ScreenRect(HWND w) {
 int TextInk(HWND button) {
     RECT rc = ScreenRect(button);
     InflateRect(&rc, -6, -5);
-    HDC screen = GetDC(nullptr);
-    int ink = 0;
-    for (int y = rc.top; y < rc.bottom; ++y)
-        for (int x = rc.left; x < rc.right; ++x)
-            if (Dark(GetPixel(screen, x, y))) ++ink;
-    ReleaseDC(nullptr, screen);
-    return ink;
+    return CountScreenPixels(rc, Dark);
 }
 
 // A click of the mouse at a point of the screen, given to the control the system finds there.

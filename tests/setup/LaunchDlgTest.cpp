@@ -4,7 +4,9 @@
 
 #include "install/Catalogue.h"
 #include "dialogs/LaunchDlg.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Windows.h"
 #include "res/resource.h"
 
 namespace {
@@ -75,9 +77,7 @@ TEST_P(PlaceLaunchEntry, FollowsTheArithmetic) {
         EXPECT_EQ(c.labelSize.cy, l.bottom - l.top);
         EXPECT_TRUE(IsWindowVisible(button)) << "entry " << i;
         EXPECT_TRUE(IsWindowVisible(label)) << "entry " << i;
-        char text[256];
-        GetWindowTextA(label, text, sizeof text);
-        EXPECT_EQ(LoadResString(kTexts[i]), text);
+        EXPECT_EQ(LoadResString(kTexts[i]), Text(label));
     }
     panel.DestroyWindow();
 }
@@ -92,34 +92,26 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"NegativeLeftEdge", -100, 100, 200, 140, {3}, {{-33, 74}}, {80, 10}, {500, 13}}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
-bool Shown(HWND panel, UINT id) { return GetWindowLongA(GetDlgItem(panel, id), GWL_STYLE) & WS_VISIBLE; }
-
-std::string Text(HWND panel, UINT id) {
-    char text[512];
-    GetDlgItemTextA(panel, id, text, sizeof text);
-    return text;
-}
-
 TEST(LaunchPanel, ShowsInstalledEntriesInCatalogueOrderClosingUpFromTheTop) {
     CLaunchDlg panel;
     panel.m_bInstall1 = 1;
     panel.m_bInstall3 = 1;
     ASSERT_TRUE(panel.Create());
     HWND hwnd = panel.GetSafeHwnd();
-    EXPECT_TRUE(Shown(hwnd, IDC_LAUNCH_TITLE1));
-    EXPECT_FALSE(Shown(hwnd, IDC_LAUNCH_TITLE2));
-    EXPECT_FALSE(Shown(hwnd, IDC_LABEL_TITLE2));
-    EXPECT_TRUE(Shown(hwnd, IDC_LAUNCH_TITLE3));
-    EXPECT_TRUE(Shown(hwnd, IDC_LAUNCH_DEMO));
+    EXPECT_TRUE(ItemShown(hwnd, IDC_LAUNCH_TITLE1));
+    EXPECT_FALSE(ItemShown(hwnd, IDC_LAUNCH_TITLE2));
+    EXPECT_FALSE(ItemShown(hwnd, IDC_LABEL_TITLE2));
+    EXPECT_TRUE(ItemShown(hwnd, IDC_LAUNCH_TITLE3));
+    EXPECT_TRUE(ItemShown(hwnd, IDC_LAUNCH_DEMO));
     const int top1 = ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_TITLE1)).top;
     EXPECT_EQ(top1 + 64, ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_TITLE3)).top);
     EXPECT_EQ(top1 + 128, ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_DEMO)).top);
-    EXPECT_EQ(LoadResString(IDS_TITLE1), Text(hwnd, IDC_LABEL_TITLE1));
-    EXPECT_EQ(LoadResString(IDS_TITLE3), Text(hwnd, IDC_LABEL_TITLE3));
-    EXPECT_EQ("Demo", Text(hwnd, IDC_LABEL_DEMO));
-    EXPECT_EQ("Quitter", Text(hwnd, IDCANCEL));
-    EXPECT_EQ(LoadResString(IDS_INSTALL_DONE), Text(hwnd, IDC_LAUNCH_MESSAGE));
-    EXPECT_NE(std::string::npos, Text(hwnd, IDC_LAUNCH_MESSAGE).find("\n\n"));
+    EXPECT_EQ(LoadResString(IDS_TITLE1), ItemText(hwnd, IDC_LABEL_TITLE1));
+    EXPECT_EQ(LoadResString(IDS_TITLE3), ItemText(hwnd, IDC_LABEL_TITLE3));
+    EXPECT_EQ("Demo", ItemText(hwnd, IDC_LABEL_DEMO));
+    EXPECT_EQ("Quitter", ItemText(hwnd, IDCANCEL));
+    EXPECT_EQ(LoadResString(IDS_INSTALL_DONE), ItemText(hwnd, IDC_LAUNCH_MESSAGE));
+    EXPECT_NE(std::string::npos, ItemText(hwnd, IDC_LAUNCH_MESSAGE).find("\n\n"));
     panel.DestroyWindow();
 }
 
@@ -161,9 +153,9 @@ TEST(LaunchPanel, WithoutTitle3ItsLabelStaysVisibleButEmpty) {
     panel.m_bInstall2 = 1;
     ASSERT_TRUE(panel.Create());
     HWND hwnd = panel.GetSafeHwnd();
-    EXPECT_TRUE(Shown(hwnd, IDC_LABEL_TITLE3));
-    EXPECT_EQ("", Text(hwnd, IDC_LABEL_TITLE3));
-    EXPECT_FALSE(Shown(hwnd, IDC_LAUNCH_TITLE3));
+    EXPECT_TRUE(ItemShown(hwnd, IDC_LABEL_TITLE3));
+    EXPECT_EQ("", ItemText(hwnd, IDC_LABEL_TITLE3));
+    EXPECT_FALSE(ItemShown(hwnd, IDC_LAUNCH_TITLE3));
     panel.DestroyWindow();
 }
 
@@ -207,14 +199,7 @@ int InkOf(HWND panel, UINT id) {
     GetClientRect(panel, &client);
     MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&client), 2);
     IntersectRect(&rc, &rc, &client);
-    HDC screen = GetDC(nullptr);
-    int ink = 0;
-    for (int y = rc.top; y < rc.bottom; ++y)
-        for (int x = rc.left; x < rc.right; ++x)
-            if (GetRValue(GetPixel(screen, x, y)) < 80 && GetGValue(GetPixel(screen, x, y)) < 80)
-                ++ink;
-    ReleaseDC(nullptr, screen);
-    return ink;
+    return CountScreenPixels(rc, [](COLORREF p) { return GetRValue(p) < 80 && GetGValue(p) < 80; });
 }
 
 // The empty label of an absent title 3 stays where the template puts it, across the entries
