@@ -177,7 +177,7 @@ TEST_P(LaunchPanelOnScreen, ShowsEveryEntryWholeAndQuitterUncovered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Screens, LaunchPanelOnScreen,
+    ScreenSizes, LaunchPanelOnScreen,
     testing::Values(PanelCase{"At1024x768", 1024, 768, true, -1, {0, 0}},
                     PanelCase{"At1024x768Titles1And3", 1024, 768, false, -1, {50, 50}},
                     PanelCase{"At1920x1080", 1920, 1080, true, -1, {100, 100}},
