@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/Driver.h"
 #include "res/resource.h"
+#include "tests/e2e/Driver.h"
 
 namespace {
 double Now() {

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "install/Catalogue.h"
-#include "platform/Handles.h"
 #include "dialogs/LaunchDlg.h"
 #include "dialogs/WaitDlg.h"
+#include "install/Catalogue.h"
+#include "platform/Handles.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 

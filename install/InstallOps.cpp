@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "dialogs/SetupDlg.h"
 #include "install/Catalogue.h"
 #include "platform/Handles.h"
-#include "dialogs/SetupDlg.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 

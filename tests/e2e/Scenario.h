@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "res/resource.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/Registry.h"
 #include "tests/support/Texts.h"
-#include "res/resource.h"
 
 // Whether the window stands in the middle of the screen's work area.
 inline ::testing::AssertionResult CentredOnScreen(HWND w) {

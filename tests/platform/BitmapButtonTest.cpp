@@ -3,9 +3,9 @@
 #include "platform/BitmapButton.h"
 #include "platform/Dialog.h"
 #include "platform/Handles.h"
+#include "tests/platform/test_ids.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/TestSupport.h"
-#include "tests/platform/test_ids.h"
 
 namespace {
 constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),

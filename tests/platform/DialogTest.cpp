@@ -2,9 +2,9 @@
 
 #include "platform/Dialog.h"
 #include "platform/ResourceException.h"
+#include "tests/platform/test_ids.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
-#include "tests/platform/test_ids.h"
 
 namespace {
 constexpr UINT WM_PROBE = WM_APP + 1;

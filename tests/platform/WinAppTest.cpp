@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/TestSupport.h"
 #include "tests/platform/test_ids.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 struct BoxCase {

@@ -5,11 +5,11 @@
 
 #include "install/Catalogue.h"
 #include "platform/Handles.h"
+#include "res/resource.h"
 #include "tests/setup/SetupProbe.h"
 #include "tests/support/Registry.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
-#include "res/resource.h"
 
 namespace {
 using Calls = std::vector<std::string>;

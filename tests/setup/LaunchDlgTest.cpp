@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "install/Catalogue.h"
 #include "dialogs/LaunchDlg.h"
+#include "install/Catalogue.h"
+#include "res/resource.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Windows.h"
-#include "res/resource.h"
 
 namespace {
 // A panel laid out by hand: its own initialisation places nothing.

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/SetupDlg.h"
+#include "res/resource.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/TestSupport.h"
-#include "res/resource.h"
 
 namespace {
 class OpenSelection : public CSetupDlg {

@@ -6,12 +6,12 @@
 #include <set>
 
 #include "install/Catalogue.h"
-#include "tests/setup/FailingShellLink.h"
 #include "platform/Handles.h"
+#include "res/resource.h"
+#include "tests/setup/FailingShellLink.h"
 #include "tests/setup/SetupProbe.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
-#include "res/resource.h"
 
 namespace {
 struct Link {

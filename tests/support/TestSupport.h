@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Files.h"
 #include "platform/WinApp.h"
+#include "tests/support/Files.h"
 
 struct RecordedBox {
     HWND owner;
