@@ -47,7 +47,8 @@ remove_build_dir() {
   build=$(realpath -m "$BUILD_DIR")
   target=$(realpath -m "${1:-.}")
   case "$target" in
-    "$build"/?*) rm -rf "$target" ;;
+    # The copied medium is read-only, which stops rm for anyone but root.
+    "$build"/?*) { [ ! -e "$target" ] || chmod -R u+w "$target"; } && rm -rf "$target" ;;
     *) echo "refusing to remove $1: it is not inside the build directory $build" >&2; return 1 ;;
   esac
 }

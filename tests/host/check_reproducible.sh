@@ -14,7 +14,11 @@ fi
 [ -z "$(git -C "$src" status --porcelain --untracked-files=no)" ] ||
   echo "note: uncommitted changes are left out; this checks commit $commit"
 unset SOURCE_DATE_EPOCH
-rm -rf "$work"
+# The clones are removed again on the next run: only ever inside the source's build folder.
+case "$(realpath -m "$work")" in
+  "$(realpath "$src")"/build/?*) rm -rf "$work" ;;
+  *) echo "FAIL: refusing to remove $work: it is not inside $src/build"; exit 1 ;;
+esac
 mkdir -p "$work"
 
 # build DIR CLOCK UMASK: the product of the commit in DIR, under a faked clock.
