@@ -126,6 +126,39 @@ bool PressEnterAt(HWND dialog, int id) {
     return true;
 }
 
+HWND FocusOf(HWND dialog) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+bool PressKey(HWND dialog, UINT key) {
+    // A window just shown may not have taken the focus yet.
+    HWND focus = nullptr;
+    if (!PollUntil([&] {
+            focus = FocusOf(dialog);
+            return focus && (focus == dialog || IsChild(dialog, focus));
+        }))
+        return false;
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC)) << 16;
+    if (!PostMessageA(focus, WM_KEYDOWN, key, scan | 1)) return false;
+    // The key press may already have closed the window, and the release then finds none.
+    PostMessageA(focus, WM_KEYUP, key, scan | 0xC0000001);
+    return true;
+}
+
+bool TabTo(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    // More presses than the dialog has controls: the focus has gone round once.
+    for (int presses = 0; presses < 16; ++presses) {
+        if (FocusOf(dialog) == control) return true;
+        HWND before = FocusOf(dialog);
+        if (!PressKey(dialog, VK_TAB)) return false;
+        if (!PollUntil([&] { return FocusOf(dialog) != before; })) return false;
+    }
+    return false;
+}
+
 namespace {
 bool ChangeScreen(int width, int height) {
     DEVMODEA mode = {};

@@ -59,6 +59,13 @@ void CloseBy(HWND dialog, bool closeBox, int id);
 // Presses Enter with the focus at control `id`, as after tabbing to it.
 bool PressEnterAt(HWND dialog, int id);
 
+// The keyboard alone: the control of `dialog`'s thread that has the focus; a key pressed and
+// let go there once the focus is inside `dialog`; Tab pressed until the focus reaches control
+// `id` (false if it never does).
+HWND FocusOf(HWND dialog);
+bool PressKey(HWND dialog, UINT key);
+bool TabTo(HWND dialog, int id);
+
 // The screen at another size for a while, as when the user changes the display's resolution.
 class ScreenSize {
 public:

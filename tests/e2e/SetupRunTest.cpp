@@ -123,6 +123,39 @@ TEST_F(SetupRun, PanelClosedByEscapeCloseBoxOrEnterStillShowsTheHint) {
     }
 }
 
+// Without a mouse: Tab to title 3 and Space unticks it, Enter installs, Tab and Space start a
+// title from the panel, Escape closes it and Enter answers the hint.
+TEST_F(SetupRun, TheKeyboardAloneInstallsLaunchesAndEnds) {
+    SetupProcess setup;
+    HWND selection = setup.Await(Visible(IsSelection));
+    ASSERT_TRUE(selection) << setup.Describe();
+    ASSERT_TRUE(TabTo(selection, IDC_INSTALL_TITLE3)) << "Tab never reached title 3";
+    ASSERT_TRUE(PressKey(selection, VK_SPACE));
+    ASSERT_TRUE(PollUntil([&] { return CheckState(selection, IDC_INSTALL_TITLE3) == BST_UNCHECKED; }))
+        << "Space left title 3 ticked";
+    EXPECT_EQ(BST_CHECKED, CheckState(selection, IDC_INSTALL_TITLE1));
+    EXPECT_EQ(BST_CHECKED, CheckState(selection, IDC_INSTALL_TITLE2));
+    ASSERT_TRUE(PressKey(selection, VK_RETURN));
+
+    HWND panel = setup.Await(Visible(IsPanel));
+    ASSERT_TRUE(panel) << setup.Describe();
+    EXPECT_EQ((std::vector<std::string>{"Pimlo", "Zig2"}), ListFolder(kInstallRoot));
+    EXPECT_FALSE(ItemShown(panel, IDC_LAUNCH_TITLE3));
+    ASSERT_TRUE(TabTo(panel, IDC_LAUNCH_TITLE1)) << "Tab never reached title 1's picture button";
+    ASSERT_TRUE(PressKey(panel, VK_SPACE));
+    const std::string installed = std::string(kInstallRoot) + "\\Pimlo\\Pimlo.exe";
+    ASSERT_TRUE(PollUntil([&] { return !LaunchOf(installed).empty(); })) << "Space did not start title 1";
+    EXPECT_TRUE(Shown(panel));
+
+    ASSERT_TRUE(PressKey(panel, VK_ESCAPE));
+    HWND hint = setup.Await(Visible(IsMessageBox));
+    ASSERT_TRUE(hint) << setup.Describe();
+    EXPECT_FALSE(Shown(panel));
+    EXPECT_EQ(kStartMenuHint, MessageBoxText(hint));
+    ASSERT_TRUE(PressKey(hint, VK_RETURN));
+    EXPECT_TRUE(setup.AwaitExit()) << setup.Describe();
+}
+
 // A double click on OK or on Quitter posts two clicks back to back.
 TEST_F(SetupRun, DoubleClicksRunTheInstallationOnceAndShowOneHint) {
     SetupProcess setup;
