@@ -111,21 +111,6 @@ void CloseBy(HWND dialog, bool closeBox, int id) {
         PostMessageA(GetDlgItem(dialog, id), WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
-bool PressEnterAt(HWND dialog, int id) {
-    HWND control = GetDlgItem(dialog, id);
-    PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
-    const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
-    const bool focused = PollUntil([&] {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof info;
-        return GetGUIThreadInfo(thread, &info) && info.hwndFocus == control;
-    });
-    if (!focused) return false;
-    PostMessageA(control, WM_KEYDOWN, VK_RETURN, 1);
-    PostMessageA(control, WM_KEYUP, VK_RETURN, 0xC0000001);
-    return true;
-}
-
 HWND FocusOf(HWND dialog) {
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
@@ -147,12 +132,18 @@ bool PressKey(HWND dialog, UINT key) {
     return true;
 }
 
+bool PressEnterAt(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    return PollUntil([&] { return FocusOf(dialog) == control; }) && PressKey(dialog, VK_RETURN);
+}
+
 bool TabTo(HWND dialog, int id) {
     HWND control = GetDlgItem(dialog, id);
     // More presses than the dialog has controls: the focus has gone round once.
     for (int presses = 0; presses < 16; ++presses) {
-        if (FocusOf(dialog) == control) return true;
         HWND before = FocusOf(dialog);
+        if (before == control) return true;
         if (!PressKey(dialog, VK_TAB)) return false;
         if (!PollUntil([&] { return FocusOf(dialog) != before; })) return false;
     }
