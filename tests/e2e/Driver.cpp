@@ -24,6 +24,18 @@ SetupProcess::SetupProcess(const std::string& exe, const std::string& folder) {
     }
 }
 
+SetupProcess::SetupProcess(const std::wstring& exe, const std::wstring& folder) {
+    std::wstring command = L"\"" + exe + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi)) {
+        m_thread = pi.hThread;
+        m_process = pi.hProcess;
+        m_pid = pi.dwProcessId;
+    }
+}
+
 SetupProcess::~SetupProcess() {
     if (!m_process) return;
     if (Running()) {
@@ -245,6 +257,12 @@ std::vector<std::string> LaunchRecord() {
     std::istringstream in(ReadFile(TempFolder() + "sample-titles.log"));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+bool Launched(const std::string& module) {
+    for (const std::string& line : LaunchRecord())
+        if (line.find("|" + module + "|") != std::string::npos) return true;
+    return false;
 }
 
 void ClearLaunchRecord() { DeleteFileA((TempFolder() + "sample-titles.log").c_str()); }

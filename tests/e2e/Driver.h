@@ -18,6 +18,8 @@ class SetupProcess {
 public:
     // Starts `exe` with the root of its drive as current directory, as from a medium, or in `folder`.
     explicit SetupProcess(const std::string& exe = "D:\\SETUP.EXE", const std::string& folder = "");
+    // The same by a wide path, for a folder whose name the code page cannot write.
+    SetupProcess(const std::wstring& exe, const std::wstring& folder);
     ~SetupProcess();
     SetupProcess(const SetupProcess&) = delete;
     SetupProcess& operator=(const SetupProcess&) = delete;
@@ -97,5 +99,7 @@ bool SetMediumWritable(bool writable);
 
 // Lines the sample titles wrote when they started: name|module|command line|show command.
 std::vector<std::string> LaunchRecord();
+// Whether the launch record holds a start of `module`, the full path of the program that ran.
+bool Launched(const std::string& module);
 void ClearLaunchRecord();
 void CloseSampleTitles();

@@ -1,44 +1,11 @@
 // Faults of the machine or the medium (read-only, as a CD), each with what the user sees, proof that nothing was
 // written outside the install root and the Start-menu folder, and a clean end.
 
-#include <map>
-
 #include "tests/e2e/Scenario.h"
+#include "tests/e2e/Snapshot.h"
 
 namespace {
 using Texts = std::vector<std::string>;
-
-// Whether the launch record holds a start of `module`.
-bool Launched(const std::string& module) {
-    for (const std::string& line : LaunchRecord())
-        if (line.find("|" + module + "|") != std::string::npos) return true;
-    return false;
-}
-
-// Every file and folder under `root` with its size and time of last writing.
-using Snapshot = std::map<std::string, std::pair<ULONGLONG, ULONGLONG>>;
-
-void Collect(const std::string& folder, const std::vector<std::string>& skip, Snapshot* out) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "\\" + name;
-        if (std::find(skip.begin(), skip.end(), path) != skip.end()) continue;
-        const ULONGLONG size = (ULONGLONG(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-        const ULONGLONG time = (ULONGLONG(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
-        (*out)[path] = {size, time};
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Collect(path, skip, out);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
-bool Under(const std::string& path, const std::string& folder) {
-    return path.size() >= folder.size() && _strnicmp(path.c_str(), folder.c_str(), folder.size()) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '\\');
-}
 
 class FaultMatrix : public Scenario {
 protected:
@@ -82,17 +49,7 @@ protected:
 
     // Paths written (made or changed) outside the folders the setup owns.
     std::vector<std::string> WrittenOutside(const std::vector<std::string>& owned) const {
-        std::vector<std::string> outside;
-        for (const auto& [path, stamp] : after) {
-            auto old = before.find(path);
-            if (old != before.end() && old->second == stamp) continue;
-            bool ok = false;
-            for (const std::string& folder : owned) ok = ok || Under(path, folder);
-            // A folder's time changes when something is made in it.
-            for (const std::string& folder : owned) ok = ok || (Under(folder, path) && old != before.end());
-            if (!ok) outside.push_back(path);
-        }
-        return outside;
+        return ::WrittenOutside(before, after, owned);
     }
 
     static constexpr const char* kShellFolders =

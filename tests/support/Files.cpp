@@ -17,6 +17,13 @@ void WriteFile(const std::string& path, const std::string& content) {
 }
 
 namespace {
+std::wstring Wide(const std::string& path) {
+    std::wstring wide(path.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), &wide[0],
+                                    static_cast<int>(wide.size())));
+    return wide;
+}
+
 // Deletes a folder and everything in it through wide, prefixed paths, so that no name is too
 // long to reach (the shell's own file operation can then go astray).
 void RemoveWide(const std::wstring& path) {
@@ -43,23 +50,44 @@ void RemoveWide(const std::wstring& path) {
 void RemoveTree(const std::string& path) {
     // Only a full path with a drive: anything else would be taken from the current directory.
     if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return;
-    std::wstring wide(path.size(), L'\0');
-    wide.resize(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), &wide[0],
-                                    static_cast<int>(wide.size())));
+    RemoveTree(Wide(path));
+}
+
+void RemoveTree(const std::wstring& path) {
+    if (path.size() < 3 || path[1] != L':' || path[2] != L'\\') return;
+    std::wstring wide = path;
     while (wide.size() > 3 && wide.back() == L'\\') wide.pop_back();
     RemoveWide(L"\\\\?\\" + wide);
 }
 
-void CopyTree(const std::string& from, const std::string& to) {
-    CreateDirectoryA(to.c_str(), nullptr);
-    for (const std::string& name : ListFolder(from)) {
-        const std::string source = from + "\\" + name, target = to + "\\" + name;
-        if (GetFileAttributesA(source.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
-            CopyTree(source, target);
-        else
-            CopyFileA(source.c_str(), target.c_str(), FALSE);
-    }
+namespace {
+// A full path with a drive in the form that no length limit applies to.
+std::wstring Prefixed(std::wstring path) {
+    while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+    if (path.back() == L'\\') path.pop_back();
+    return path.rfind(L"\\\\?\\", 0) == 0 ? path : L"\\\\?\\" + path;
 }
+
+void CopyWide(const std::wstring& from, const std::wstring& to) {
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CopyWide(from + L"\\" + name, to + L"\\" + name);
+        else
+            CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+}  // namespace
+
+void CopyTree(const std::string& from, const std::string& to) { CopyTree(Wide(from), Wide(to)); }
+
+void CopyTree(const std::wstring& from, const std::wstring& to) { CopyWide(Prefixed(from), Prefixed(to)); }
 
 std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;

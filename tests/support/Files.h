@@ -8,6 +8,10 @@ bool Exists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 void RemoveTree(const std::string& path);
+// The same for a full path with a drive that the code page may not be able to write.
+void RemoveTree(const std::wstring& path);
 void CopyTree(const std::string& from, const std::string& to);
+// The same through wide, prefixed paths: any name, any length.
+void CopyTree(const std::wstring& from, const std::wstring& to);
 std::vector<std::string> ListFolder(const std::string& folder);
 std::string TempFolder();  // with its trailing separator

@@ -1,0 +1,69 @@
+#include "tests/e2e/Snapshot.h"
+
+#include <algorithm>
+
+namespace {
+std::string Utf8(const std::wstring& wide) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), &out[0], size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& path) {
+    std::wstring out(path.size(), L'\0');
+    out.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
+                                                            &out[0], static_cast<int>(out.size()))));
+    return out;
+}
+
+void CollectWide(const std::wstring& folder, const std::vector<std::string>& skip, Snapshot* out) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + L"\\" + name;
+        const std::string key = Utf8(path);
+        if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
+        const ULONGLONG size = (ULONGLONG(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        const ULONGLONG time =
+            (ULONGLONG(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
+        (*out)[key] = {size, time};
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) CollectWide(path, skip, out);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+bool Under(const std::string& path, const std::string& folder) {
+    return path.size() >= folder.size() && _strnicmp(path.c_str(), folder.c_str(), folder.size()) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '\\');
+}
+}  // namespace
+
+std::string SnapshotName(const std::string& path) { return Utf8(Wide(path)); }
+
+void Collect(const std::string& folder, const std::vector<std::string>& skip, Snapshot* out) {
+    std::vector<std::string> names;
+    for (const std::string& s : skip) names.push_back(SnapshotName(s));
+    CollectWide(Wide(folder), names, out);
+}
+
+std::vector<std::string> WrittenOutside(const Snapshot& before, const Snapshot& after,
+                                        const std::vector<std::string>& owned) {
+    std::vector<std::string> folders;
+    for (const std::string& f : owned) folders.push_back(SnapshotName(f));
+    std::vector<std::string> outside;
+    for (const auto& [path, stamp] : after) {
+        auto old = before.find(path);
+        if (old != before.end() && old->second == stamp) continue;
+        bool ok = false;
+        for (const std::string& folder : folders) ok = ok || Under(path, folder);
+        // A folder's time changes when something is made in it.
+        for (const std::string& folder : folders) ok = ok || (Under(folder, path) && old != before.end());
+        if (!ok) outside.push_back(path);
+    }
+    return outside;
+}
