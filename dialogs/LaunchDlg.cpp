@@ -9,6 +9,8 @@
 namespace {
 // Quoted, so that a path with spaces starts that program and no prefix of it.
 void Launch(const std::string& program) {
+    // An entry without a program (the demo of a source no path can name) starts nothing.
+    if (program.empty()) return;
     // A demo whose disk is gone fails to start; the system does not ask for the disk.
     ErrorModeScope quiet;
     WinExec(("\"" + program + "\"").c_str(), SW_SHOWMAXIMIZED);

@@ -105,8 +105,58 @@ LONG CSetupDlg::GetProgramFilesDir(std::string& out) {
     return ERROR_SUCCESS;
 }
 
+namespace {
+// A path as the ANSI functions will read it, only when the code page writes each of its
+// characters exactly and it is a Path of at most 259 characters; otherwise empty. A best-fit
+// form, with a look-alike for a letter the code page lacks, would name another folder.
+std::string ExactAnsi(const wchar_t* wide) {
+    if (!wide) return {};
+    // UTF-8 as the ANSI code page writes everything, and takes no default character.
+    constexpr DWORD kErrInvalidChars = 0x80;  // WC_ERR_INVALID_CHARS, from Vista on
+    const bool utf8 = GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? kErrInvalidChars : WC_NO_BEST_FIT_CHARS;
+    BOOL defaulted = FALSE;
+    BOOL* usedDefault = utf8 ? nullptr : &defaulted;
+    const int size = WideCharToMultiByte(CP_ACP, flags, wide, -1, nullptr, 0, nullptr, usedDefault);
+    if (size <= 1 || size > static_cast<int>(MAX_PATH) || defaulted) return {};
+    std::string ansi(static_cast<std::size_t>(size), '\0');
+    if (WideCharToMultiByte(CP_ACP, flags, wide, -1, &ansi[0], size, nullptr, usedDefault) != size || defaulted)
+        return {};
+    ansi.resize(static_cast<std::size_t>(size) - 1);
+    return ansi;
+}
+
+// The full path of the running program, whatever its length; null if the system gives none.
+std::unique_ptr<wchar_t[]> ProgramPath() {
+    for (DWORD size = MAX_PATH; size <= 0x10000; size *= 2) {
+        std::unique_ptr<wchar_t[]> path(new wchar_t[size]);
+        const DWORD length = GetModuleFileNameW(nullptr, path.get(), size);
+        if (length == 0) return nullptr;
+        if (length < size) return path;  // otherwise cut short: read again, larger
+    }
+    return nullptr;
+}
+
+// The 8.3 form of an existing path, made of letters any code page writes; null without one.
+std::unique_ptr<wchar_t[]> ShortForm(const wchar_t* path) {
+    const DWORD size = GetShortPathNameW(path, nullptr, 0);
+    if (size == 0) return nullptr;
+    std::unique_ptr<wchar_t[]> form(new wchar_t[size]);
+    const DWORD length = GetShortPathNameW(path, form.get(), size);
+    return length > 0 && length < size ? std::move(form) : nullptr;
+}
+}  // namespace
+
+// The folder that holds the running program, wherever the disc's files were put. When the
+// code page cannot write its name, its 8.3 form stands in; with neither it is unavailable
+// (empty), and nothing is read from or pointed at instead.
 std::string CSetupDlg::GetSourceRoot() {
-    return DrivePart(ReadDirectory(GetCurrentDirectoryA, GetCurrentDirectoryW)) + ":\\";
+    const std::unique_ptr<wchar_t[]> program = ProgramPath();
+    wchar_t* name = program ? wcsrchr(program.get(), L'\\') : nullptr;
+    if (!name) return {};
+    name[1] = L'\0';
+    const std::string root = ExactAnsi(program.get());
+    return root.empty() ? ExactAnsi(ShortForm(program.get()).get()) : root;
 }
 
 std::string CSetupDlg::GetWindowsDrive() {
@@ -188,13 +238,20 @@ BOOL CSetupDlg::MakeDirectory(const std::string& path) {
 std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installRoot,
                                     std::string folderName, std::string displayName,
                                     BOOL copyFiles) {
+    // No source root: nothing is read through, or points at, a path relative to the current
+    // directory. The demo, which runs from there, then has no program and no shortcut.
+    if (installRoot.empty()) {
+        AfxMessageBox(IDS_SHORTCUT_FAILED);
+        return {};
+    }
     const std::string program = paths::ProgramFile(installRoot, folderName);
     const std::string icon = paths::IconFile(installRoot, folderName);
     if (copyFiles) {
         // A title whose files could not be copied is told once; its shortcut is made all the same.
         CreateDirectoryTree(installRoot + folderName);
-        const bool programCopied = CopyWritable(paths::ProgramFile(sourceRoot, folderName), program);
-        const bool iconCopied = CopyWritable(paths::IconFile(sourceRoot, folderName), icon);
+        const bool programCopied =
+            !sourceRoot.empty() && CopyWritable(paths::ProgramFile(sourceRoot, folderName), program);
+        const bool iconCopied = !sourceRoot.empty() && CopyWritable(paths::IconFile(sourceRoot, folderName), icon);
         if (!programCopied || !iconCopied) AfxMessageBox(TextNaming(IDS_COPY_FAILED, displayName));
     }
 

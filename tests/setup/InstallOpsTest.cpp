@@ -156,27 +156,30 @@ TEST_F(InstallOps, PathsLongerThan259CharactersAreRefused) {
     EXPECT_FALSE(Exists(longPath));
 }
 
-TEST_F(InstallOps, SourceRootIsTheDriveOfTheCurrentDirectory) {
+// The folder of the running program, here the tests' own, with its separator.
+std::string ProgramFolder() {
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string program(path, n);
+    return program.substr(0, program.rfind('\\') + 1);
+}
+
+TEST_F(InstallOps, SourceRootIsTheProgramsOwnFolderWhateverTheCurrentDirectory) {
+    const std::string folder = ProgramFolder();
+    ASSERT_EQ(':', folder[1]) << folder;
+    ASSERT_LT(3u, folder.size()) << "the tests run from the root of a drive: " << folder;
     char saved[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, saved);
-    const struct {
-        std::string directory;
-        std::string root;
-    } cases[] = {
-        {"C:\\windows\\system32", "C:\\"},
-        {"D:\\", "D:\\"},
-        {"D:\\Pimlo", "D:\\"},
-        {dir, "C:\\"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.directory);
-        ASSERT_TRUE(SetCurrentDirectoryA(c.directory.c_str()));
-        EXPECT_EQ(c.root, ops.GetSourceRoot());
+    for (const std::string& directory : {std::string("C:\\windows\\system32"), std::string("D:\\"),
+                                         std::string("D:\\Pimlo"), dir}) {
+        SCOPED_TRACE(directory);
+        ASSERT_TRUE(SetCurrentDirectoryA(directory.c_str()));
+        EXPECT_EQ(folder, ops.GetSourceRoot());
     }
     SetCurrentDirectoryA(saved);
 }
 
-TEST_F(InstallOps, SourceRootOfACurrentDirectoryPastMaxPathIsStillItsDrive) {
+TEST_F(InstallOps, SourceRootWithACurrentDirectoryPastMaxPathIsStillTheProgramsFolder) {
     // Only the wide form reaches such a folder; the ANSI form of the system gives up on it.
     std::wstring deep = L"\\\\?\\" + std::wstring(dir.begin(), dir.end());
     for (wchar_t part = L'a'; part < L'f'; ++part) {
@@ -189,7 +192,7 @@ TEST_F(InstallOps, SourceRootOfACurrentDirectoryPastMaxPathIsStillItsDrive) {
     ASSERT_TRUE(SetCurrentDirectoryW(deep.c_str()));
     const std::string root = ops.GetSourceRoot();
     SetCurrentDirectoryA(saved);
-    EXPECT_EQ("C:\\", root);
+    EXPECT_EQ(ProgramFolder(), root);
 }
 
 TEST_F(InstallOps, WindowsDriveHasNoSeparatorAndGivesTheFallbackRoot) {
