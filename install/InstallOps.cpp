@@ -168,9 +168,11 @@ std::string CSetupDlg::GetWindowsDrive() {
 std::string CSetupDlg::GetProgramsFolder() {
     CoTaskMem<ITEMIDLIST> folder;
     if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_PROGRAMS, folder.put()))) return {};
-    char path[MAX_PATH];
-    if (!SHGetPathFromIDListA(folder.get(), path)) return {};
-    return path;
+    // The wide path: the ANSI one comes back bent to fit the code page, naming a folder
+    // that is not the user's.
+    wchar_t path[MAX_PATH];
+    if (!SHGetPathFromIDListW(folder.get(), path)) return {};
+    return ExactAnsi(path);
 }
 
 HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::string& target,

@@ -27,8 +27,8 @@ HRESULT WINAPI LateSHGetSpecialFolderLocation(HWND owner, int folder, PIDLIST_AB
     return E_FAIL;
 }
 
-BOOL WINAPI LateSHGetPathFromIDListA(PCIDLIST_ABSOLUTE list, LPSTR path) {
-    static const auto f = SystemFunction<decltype(&SHGetPathFromIDListA)>("shell32.dll", "SHGetPathFromIDListA");
+BOOL WINAPI LateSHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path) {
+    static const auto f = SystemFunction<decltype(&SHGetPathFromIDListW)>("shell32.dll", "SHGetPathFromIDListW");
     return f ? f(list, path) : FALSE;
 }
 
@@ -59,8 +59,8 @@ void WINAPI LateCoTaskMemFree(LPVOID p) {
 extern "C" {
 void* g_SHGetSpecialFolderLocation __asm__("__imp__SHGetSpecialFolderLocation@12") =
     reinterpret_cast<void*>(&LateSHGetSpecialFolderLocation);
-void* g_SHGetPathFromIDListA __asm__("__imp__SHGetPathFromIDListA@8") =
-    reinterpret_cast<void*>(&LateSHGetPathFromIDListA);
+void* g_SHGetPathFromIDListW __asm__("__imp__SHGetPathFromIDListW@8") =
+    reinterpret_cast<void*>(&LateSHGetPathFromIDListW);
 void* g_CoInitialize __asm__("__imp__CoInitialize@4") = reinterpret_cast<void*>(&LateCoInitialize);
 void* g_CoUninitialize __asm__("__imp__CoUninitialize@0") = reinterpret_cast<void*>(&LateCoUninitialize);
 void* g_CoCreateInstance __asm__("__imp__CoCreateInstance@20") = reinterpret_cast<void*>(&LateCoCreateInstance);

@@ -1,0 +1,69 @@
+// The user's Programs folder has a name the Western European code page cannot write. The
+// shell's ANSI form of it is a look-alike folder; the setup makes nothing there, nor anywhere
+// else, and tells each entry.
+
+#include "platform/Handles.h"
+#include "tests/e2e/Scenario.h"
+#include "tests/e2e/Snapshot.h"
+
+namespace {
+using Texts = std::vector<std::string>;
+
+constexpr const wchar_t* kShellFolders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+struct Profile {
+    const char* name;
+    const wchar_t* user;  // the folder under C:\users
+};
+
+class ProgramsFolderCodePage : public Scenario, public testing::WithParamInterface<Profile> {
+protected:
+    void SetUp() override {
+        Scenario::SetUp();
+        std::wstring folder = UserFolder();
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        for (const wchar_t* level : {L"AppData", L"Roaming", L"Microsoft", L"Windows", L"Start Menu", L"Programs"}) {
+            folder += std::wstring(L"\\") + level;
+            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        }
+        RegKey key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, nullptr, 0, KEY_SET_VALUE,
+                                                 nullptr, key.put(), nullptr));
+        const DWORD size = static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t));
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), L"Programs", 0, REG_SZ,
+                                                reinterpret_cast<const BYTE*>(folder.c_str()), size));
+    }
+    void TearDown() override {
+        RegKey key;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
+            RegDeleteValueW(key.get(), L"Programs");
+        RemoveTree(UserFolder());
+        Scenario::TearDown();
+    }
+    std::wstring UserFolder() const { return std::wstring(L"C:\\users\\") + GetParam().user; }
+};
+
+TEST_P(ProgramsFolderCodePage, NothingIsWrittenAnywhereAndEachEntryIsTold) {
+    const std::vector<std::string> skip = {"C:\\windows", TempFolder().substr(0, TempFolder().size() - 1)};
+    Snapshot before, after;
+    Collect("C:", skip, &before);
+    SetupProcess setup;
+    ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+    HWND panel = nullptr;
+    const Texts seen = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
+    ASSERT_TRUE(panel) << setup.Describe();
+    EXPECT_EQ(Texts(4, kShortcutFailed), seen);
+    for (const char* f : {"Pimlo", "Zig2", "Nessa"}) {
+        const std::string file = std::string("\\") + f + "\\" + f + ".exe";
+        EXPECT_EQ(ReadFile("D:" + file), ReadFile(kInstallRoot + file)) << f;
+    }
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
+    Collect("C:", skip, &after);
+    EXPECT_EQ(Texts{}, WrittenOutside(before, after, {kInstallRoot}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePage, ProgramsFolderCodePage,
+    testing::Values(Profile{"PolishName", L"\x0141ukasz"}, Profile{"ChineseName", L"\x5F20\x4F1F"}),
+    [](const testing::TestParamInfo<Profile>& info) { return std::string(info.param.name); });
+}  // namespace
