@@ -178,19 +178,20 @@ std::string CSetupDlg::GetProgramsFolder() {
 HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::string& target,
                                   const std::string& linkPath, const std::string& iconPath,
                                   const std::string& arguments) {
-    ComPtr<IShellLinkA> link;
-    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                  link.put_void());
-    if (FAILED(hr)) return hr;
-    ComPtr<IPersistFile> file;
-    hr = link->QueryInterface(IID_IPersistFile, file.put_void());
-    if (FAILED(hr)) return hr;
-
     // Each failed step is told, and the link is still written as far as it goes.
     auto report = [](HRESULT status) {
         if (FAILED(status)) AfxMessageBox(IDS_SHORTCUT_FAILED);
         return status;
     };
+    // Without the link object, or a way to save it, nothing of this shortcut is written: told once.
+    ComPtr<IShellLinkA> link;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                  link.put_void());
+    if (FAILED(hr)) return report(hr);
+    ComPtr<IPersistFile> file;
+    hr = link->QueryInterface(IID_IPersistFile, file.put_void());
+    if (FAILED(hr)) return report(hr);
+
     report(link->SetPath(target.c_str()));
     report(link->SetDescription(description.c_str()));
     if (!iconPath.empty()) report(link->SetIconLocation(iconPath.c_str(), 0));

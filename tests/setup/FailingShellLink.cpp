@@ -15,7 +15,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IShellLinkA) *out = static_cast<IShellLinkA*>(this);
-        else if (iid == IID_IPersistFile || iid == IID_IPersist) *out = static_cast<IPersistFile*>(this);
+        else if ((iid == IID_IPersistFile || iid == IID_IPersist) && !Fails("IPersistFile"))
+            *out = static_cast<IPersistFile*>(this);
         else return *out = nullptr, E_NOINTERFACE;
         AddRef();
         return S_OK;
@@ -74,6 +75,7 @@ public:
         return refs;
     }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+        if (Fails("CreateInstance")) return *out = nullptr, REGDB_E_CLASSNOTREG;
         ComPtr<IShellLinkA> link;
         HRESULT hr = g_realFactory->CreateInstance(outer, IID_IShellLinkA, link.put_void());
         if (FAILED(hr)) return hr;
