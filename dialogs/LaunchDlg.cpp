@@ -1,18 +1,16 @@
 #include "dialogs/LaunchDlg.h"
 
 #include "install/Catalogue.h"
-#include "platform/Handles.h"
 #include "platform/ResourceException.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
 namespace {
-// Quoted, so that a path with spaces starts that program and no prefix of it.
+// Quoted, so that a path with spaces starts that program and no prefix of it. The title gets
+// the process's own error mode, never a quiet one: a demo on the disc must have the system's
+// prompt for the disc for all its life. An entry without a program starts nothing.
 void Launch(const std::string& program) {
-    // An entry without a program (the demo of a source no path can name) starts nothing.
     if (program.empty()) return;
-    // A demo whose disk is gone fails to start; the system does not ask for the disk.
-    ErrorModeScope quiet;
     WinExec(("\"" + program + "\"").c_str(), SW_SHOWMAXIMIZED);
 }
 }  // namespace
