@@ -2,14 +2,13 @@
 // shell's ANSI form of it is a look-alike folder; the setup makes nothing there, nor anywhere
 // else, and tells each entry.
 
-#include "platform/Handles.h"
 #include "tests/e2e/Scenario.h"
 #include "tests/e2e/Snapshot.h"
 
 namespace {
 using Texts = std::vector<std::string>;
 
-constexpr const wchar_t* kShellFolders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 struct Profile {
     const char* name;
@@ -26,17 +25,10 @@ protected:
             folder += std::wstring(L"\\") + level;
             ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
         }
-        RegKey key;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, nullptr, 0, KEY_SET_VALUE,
-                                                 nullptr, key.put(), nullptr));
-        const DWORD size = static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t));
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), L"Programs", 0, REG_SZ,
-                                                reinterpret_cast<const BYTE*>(folder.c_str()), size));
+        ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", folder));
     }
     void TearDown() override {
-        RegKey key;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
-            RegDeleteValueW(key.get(), L"Programs");
+        DeleteRegistryValue(HKEY_CURRENT_USER, kShellFolders, "Programs");
         RemoveTree(UserFolder());
         Scenario::TearDown();
     }

@@ -1,30 +1,23 @@
 #include <gtest/gtest.h>
 
-#include "platform/Handles.h"
 #include "tests/setup/SetupProbe.h"
+#include "tests/support/Registry.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-constexpr const wchar_t* kShellFolders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 // The user's Programs folder, as the prefix's shell folders give it, for one test.
 class ProgramsFolderAt : public testing::Test {
 protected:
     void TearDown() override {
-        RegKey key;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
-            RegDeleteValueW(key.get(), L"Programs");
+        DeleteRegistryValue(HKEY_CURRENT_USER, kShellFolders, "Programs");
         for (const std::wstring& folder : made) RemoveDirectoryW(folder.c_str());
     }
     void Use(const std::wstring& folder) {
         made.push_back(folder);
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
-        RegKey key;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, nullptr, 0, KEY_SET_VALUE,
-                                                 nullptr, key.put(), nullptr));
-        const DWORD size = static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t));
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), L"Programs", 0, REG_SZ,
-                                                reinterpret_cast<const BYTE*>(folder.c_str()), size));
+        ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", folder));
     }
 
     SetupProbe ops;

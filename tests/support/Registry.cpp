@@ -1,5 +1,7 @@
 #include "tests/support/Registry.h"
 
+#include <cstring>
+
 #include "platform/Handles.h"
 
 LONG WriteRegistryValue(HKEY root, const char* key, const char* name, DWORD type, const void* data, DWORD size) {
@@ -11,6 +13,15 @@ LONG WriteRegistryValue(HKEY root, const char* key, const char* name, DWORD type
 
 LONG WriteRegistryString(HKEY root, const char* key, const char* name, const std::string& value) {
     return WriteRegistryValue(root, key, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+}
+
+LONG WriteRegistryString(HKEY root, const char* key, const char* name, const std::wstring& value) {
+    RegKey opened;
+    const LONG rc = RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, opened.put(), nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    const std::wstring wideName(name, name + strlen(name));  // names are plain ASCII
+    return RegSetValueExW(opened.get(), wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
 LONG DeleteRegistryValue(HKEY root, const char* key, const char* name) {

@@ -8,5 +8,7 @@
 // Sets `name` under `root\key`, making the key when it is missing; the system's status.
 LONG WriteRegistryValue(HKEY root, const char* key, const char* name, DWORD type, const void* data, DWORD size);
 LONG WriteRegistryString(HKEY root, const char* key, const char* name, const std::string& value);
+// The same for a value the code page cannot write.
+LONG WriteRegistryString(HKEY root, const char* key, const char* name, const std::wstring& value);
 // Removes `name`; ERROR_FILE_NOT_FOUND when it was not there.
 LONG DeleteRegistryValue(HKEY root, const char* key, const char* name);
