@@ -13,8 +13,8 @@ struct Placement {
     bool cd;             // read-only, as a pressed CD
 };
 
-// A disc with the DLLs beside the setup; then the setup downloaded into a folder of its own and
-// started from the medium's root.
+// A disc with the DLLs beside the setup; then the disc's files downloaded into a folder of their
+// own and started from another folder (a copy of the medium) that holds the DLLs as well.
 const Placement kPlacements[] = {{"F:\\SETUP.EXE", "F:\\", true},
                                  {"F:\\Downloads\\SETUP.EXE", "F:\\", false}};
 
@@ -57,7 +57,7 @@ TEST_P(PlantedDlls, TypicalRunLoadsNoneOfThem) {
     CopyTree("D:\\", "F:\\");
     ASSERT_TRUE(SetMediumWritable(true)) << "the test cannot lay out F:";
     CreateDirectoryA(FolderOf(where.exe).c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA("D:\\SETUP.EXE", where.exe, FALSE));
+    CopyTree("D:\\", FolderOf(where.exe));
     Plant(FolderOf(where.exe));
     Plant(where.folder);
     if (where.cd) {
@@ -74,15 +74,17 @@ TEST_P(PlantedDlls, TypicalRunLoadsNoneOfThem) {
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     const std::string root = std::string(kInstallRoot) + "\\";
+    // Everything comes from the folder of the setup, not from the current one.
+    const std::string source = FolderOf(where.exe);
     const char* const folders[] = {"Pimlo", "Zig2", "Nessa"};
     for (int i = 0; i < 3; ++i) {
         const std::string f = folders[i], program = root + f + "\\" + f + ".exe";
         SCOPED_TRACE(f);
-        EXPECT_EQ(ReadFile("F:\\" + f + "\\" + f + ".exe"), ReadFile(program));
-        EXPECT_EQ(ReadFile("F:\\" + f + "\\" + f + ".ico"), ReadFile(root + f + "\\" + f + ".ico"));
+        EXPECT_EQ(ReadFile(source + f + "\\" + f + ".exe"), ReadFile(program));
+        EXPECT_EQ(ReadFile(source + f + "\\" + f + ".ico"), ReadFile(root + f + "\\" + f + ".ico"));
         EXPECT_NE(std::string::npos, ReadFile(Link(i)).find(program)) << "the shortcut misses its program";
     }
-    EXPECT_NE(std::string::npos, ReadFile(DemoLink()).find("F:\\Demo\\Demo.exe")) << DemoLink();
+    EXPECT_NE(std::string::npos, ReadFile(DemoLink()).find(source + "Demo\\Demo.exe")) << DemoLink();
     for (int id : {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE2, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO})
         EXPECT_TRUE(ItemShown(panel, id)) << id;
 
