@@ -8,13 +8,6 @@
 namespace {
 using Texts = std::vector<std::string>;
 
-// Whether the launch record holds a start of `module`.
-bool Launched(const std::string& module) {
-    for (const std::string& line : LaunchRecord())
-        if (line.find("|" + module + "|") != std::string::npos) return true;
-    return false;
-}
-
 // Every file and folder under `root` with its size and time of last writing.
 using Snapshot = std::map<std::string, std::pair<ULONGLONG, ULONGLONG>>;
 
