@@ -26,13 +26,6 @@ struct Placed {
     RECT button, label;
 };
 
-RECT ClientRect(HWND parent, HWND child) {
-    RECT rc;
-    GetWindowRect(child, &rc);
-    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
-    return rc;
-}
-
 const UINT kButtons[] = {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE2, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO};
 const UINT kLabels[] = {IDC_LABEL_TITLE1, IDC_LABEL_TITLE2, IDC_LABEL_TITLE3, IDC_LABEL_DEMO};
 const UINT kTexts[] = {IDS_TITLE1, IDS_TITLE2, IDS_TITLE3, IDS_DEMO};
@@ -66,7 +59,7 @@ TEST_P(PlaceLaunchEntry, FollowsTheArithmetic) {
     for (std::size_t k = 0; k < c.entries.size(); ++k) {
         const int i = c.entries[k];
         HWND button = GetDlgItem(hwnd, kButtons[i]), label = GetDlgItem(hwnd, kLabels[i]);
-        const RECT b = ClientRect(hwnd, button), l = ClientRect(hwnd, label);
+        const RECT b = ItemRect(hwnd, kButtons[i]), l = ItemRect(hwnd, kLabels[i]);
         EXPECT_EQ(c.buttonOrigins[k].x, b.left) << "entry " << i;
         EXPECT_EQ(c.buttonOrigins[k].y, b.top) << "entry " << i;
         EXPECT_EQ(39, b.right - b.left) << "sized to its image";
@@ -103,9 +96,9 @@ TEST(LaunchPanel, ShowsInstalledEntriesInCatalogueOrderClosingUpFromTheTop) {
     EXPECT_FALSE(ItemShown(hwnd, IDC_LABEL_TITLE2));
     EXPECT_TRUE(ItemShown(hwnd, IDC_LAUNCH_TITLE3));
     EXPECT_TRUE(ItemShown(hwnd, IDC_LAUNCH_DEMO));
-    const int top1 = ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_TITLE1)).top;
-    EXPECT_EQ(top1 + 64, ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_TITLE3)).top);
-    EXPECT_EQ(top1 + 128, ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_DEMO)).top);
+    const int top1 = ItemRect(hwnd, IDC_LAUNCH_TITLE1).top;
+    EXPECT_EQ(top1 + 64, ItemRect(hwnd, IDC_LAUNCH_TITLE3).top);
+    EXPECT_EQ(top1 + 128, ItemRect(hwnd, IDC_LAUNCH_DEMO).top);
     EXPECT_EQ(LoadResString(IDS_TITLE1), ItemText(hwnd, IDC_LABEL_TITLE1));
     EXPECT_EQ(LoadResString(IDS_TITLE3), ItemText(hwnd, IDC_LABEL_TITLE3));
     EXPECT_EQ("Demo", ItemText(hwnd, IDC_LABEL_DEMO));
@@ -137,10 +130,10 @@ TEST(LaunchPanel, PlacesTheEntriesTheSameWhereverThePanelStands) {
         panel.m_bInstall1 = panel.m_bInstall2 = panel.m_bInstall3 = 1;
         ASSERT_TRUE(panel.Create());
         HWND hwnd = panel.GetSafeHwnd();
-        const RECT message = ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_MESSAGE));
+        const RECT message = ItemRect(hwnd, IDC_LAUNCH_MESSAGE);
         const int h = message.bottom - message.top;
         for (int i = 0; i < 4; ++i) {
-            const RECT button = ClientRect(hwnd, GetDlgItem(hwnd, kButtons[i]));
+            const RECT button = ItemRect(hwnd, kButtons[i]);
             EXPECT_EQ(message.left / 3, button.left) << "entry " << i;
             EXPECT_EQ(14 + 64 * i + 3 * h / 2, button.top) << "entry " << i;
         }
@@ -220,9 +213,9 @@ TEST(LaunchPanel, AnEmptyLabelDoesNotPaintOverThePlacedEntries) {
     GetTextExtentPoint32A(dc, name.c_str(), static_cast<int>(name.size()), &size);
     SelectObject(dc, old);
     ReleaseDC(written, dc);
-    const RECT label = ClientRect(hwnd, written);
+    const RECT label = ItemRect(hwnd, IDC_LABEL_TITLE2);
     const RECT text = {label.left, label.top, label.left + size.cx, label.top + size.cy};
-    const RECT empty = ClientRect(hwnd, GetDlgItem(hwnd, IDC_LABEL_TITLE3));
+    const RECT empty = ItemRect(hwnd, IDC_LABEL_TITLE3);
     RECT common;
     ASSERT_TRUE(IntersectRect(&common, &text, &empty))
         << "the empty label (" << empty.left << ", " << empty.top << ")-(" << empty.right << ", " << empty.bottom
