@@ -259,10 +259,24 @@ std::vector<std::string> LaunchRecord() {
     return lines;
 }
 
-bool Launched(const std::string& module) {
-    for (const std::string& line : LaunchRecord())
-        if (line.find("|" + module + "|") != std::string::npos) return true;
-    return false;
+namespace {
+// The line of the first start of `module`, or an empty one. The module is matched as a whole
+// field: a command line that names it does not count.
+std::string LaunchOf(const std::string& module) {
+    for (const std::string& line : LaunchRecord()) {
+        const std::size_t a = line.find('|'), b = line.find('|', a + 1);
+        if (a != std::string::npos && b != std::string::npos && line.compare(a + 1, b - a - 1, module) == 0)
+            return line;
+    }
+    return "";
+}
+}  // namespace
+
+bool Launched(const std::string& module) { return !LaunchOf(module).empty(); }
+
+int LaunchShowCommand(const std::string& module) {
+    const std::string line = LaunchOf(module);
+    return line.empty() ? -1 : std::atoi(line.c_str() + line.rfind('|') + 1);
 }
 
 void ClearLaunchRecord() { DeleteFileA((TempFolder() + "sample-titles.log").c_str()); }

@@ -101,5 +101,7 @@ bool SetMediumWritable(bool writable);
 std::vector<std::string> LaunchRecord();
 // Whether the launch record holds a start of `module`, the full path of the program that ran.
 bool Launched(const std::string& module);
+// The show command that start of `module` was given, or -1 when there was none.
+int LaunchShowCommand(const std::string& module);
 void ClearLaunchRecord();
 void CloseSampleTitles();

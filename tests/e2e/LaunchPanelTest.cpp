@@ -1,3 +1,4 @@
+#include "platform/Handles.h"
 #include "tests/e2e/Scenario.h"
 #include "tests/support/Pixels.h"
 
@@ -12,53 +13,37 @@ struct PanelCase {
 
 class LaunchPanelOnScreen : public Scenario, public testing::WithParamInterface<PanelCase> {};
 
-// The font the system makes of the panel's template font, "MS Sans Serif" 10 point.
-HFONT PanelFont() {
-    HDC screen = GetDC(nullptr);
-    const int height = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
-    return CreateFontA(height, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY,
-                       FF_DONTCARE, "MS Sans Serif");
+// The font the system makes of the panel's template font, "MS Sans Serif" 10 point, on `dc`.
+GdiObject PanelFont(HDC dc) {
+    const int height = -MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    return GdiObject(CreateFontA(height, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                                 PROOF_QUALITY, FF_DONTCARE, "MS Sans Serif"));
 }
 
 bool Dark(COLORREF p) { return GetRValue(p) < 80 && GetGValue(p) < 80; }
 
 SIZE TextSize(const std::string& text) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = PanelFont();
-    HGDIOBJ old = SelectObject(dc, font);
+    MemoryDc dc(CreateCompatibleDC(nullptr));
+    const GdiObject font = PanelFont(dc.get());
+    SelectObjectScope selected(dc.get(), font.get());
     SIZE size = {};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    DeleteObject(font);
-    DeleteDC(dc);
+    GetTextExtentPoint32A(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
     return size;
 }
 
 // Dark pixels of `text` written black on white in the panel's font: all of its ink.
 int InkOfText(const std::string& text) {
     const SIZE size = TextSize(text);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    HFONT font = PanelFont();
-    HGDIOBJ oldFont = SelectObject(dc, font);
-    RECT all = {0, 0, size.cx, size.cy};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkMode(dc, TRANSPARENT);
-    TextOutA(dc, 0, 0, text.c_str(), static_cast<int>(text.size()));
+    Canvas canvas(size.cx, size.cy, RGB(255, 255, 255));
+    const GdiObject font = PanelFont(canvas.dc());
+    SelectObjectScope selected(canvas.dc(), font.get());
+    SetTextColor(canvas.dc(), RGB(0, 0, 0));
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    TextOutA(canvas.dc(), 0, 0, text.c_str(), static_cast<int>(text.size()));
     int ink = 0;
     for (int y = 0; y < size.cy; ++y)
         for (int x = 0; x < size.cx; ++x)
-            if (Dark(GetPixel(dc, x, y))) ++ink;
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(font);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+            if (Dark(canvas.at(x, y))) ++ink;
     return ink;
 }
 

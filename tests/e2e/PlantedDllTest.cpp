@@ -90,11 +90,7 @@ TEST_P(PlantedDlls, TypicalRunLoadsNoneOfThem) {
 
     Click(panel, IDC_LAUNCH_TITLE2);
     const std::string started = root + "Zig2\\Zig2.exe";
-    EXPECT_TRUE(PollUntil([&] {
-        for (const std::string& line : LaunchRecord())
-            if (line.find("|" + started + "|") != std::string::npos) return true;
-        return false;
-    })) << "title 2 did not start";
+    EXPECT_TRUE(PollUntil([&] { return Launched(started); })) << "title 2 did not start";
     EXPECT_TRUE(QuitAndEnd(setup, panel));
     EXPECT_EQ((std::vector<std::string>{}), Markers());
 }

@@ -4,17 +4,6 @@
 namespace {
 using SetupRun = Scenario;
 
-// The launch record's line for a title started from `module`, if any.
-std::string LaunchOf(const std::string& module) {
-    for (const std::string& line : LaunchRecord()) {
-        const std::size_t a = line.find('|'), b = line.find('|', a + 1);
-        if (line.substr(a + 1, b - a - 1) == module) return line;
-    }
-    return "";
-}
-
-int ShowCommandOf(const std::string& line) { return std::stoi(line.substr(line.rfind('|') + 1)); }
-
 TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnds) {
     // The medium is read-only, files and folders, as a pressed CD is.
     ASSERT_TRUE(GetFileAttributesA("D:\\Pimlo\\Pimlo.exe") & FILE_ATTRIBUTE_READONLY);
@@ -66,11 +55,11 @@ TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnd
     // A click starts exactly the copied program, maximised, and the panel stays.
     Click(panel, IDC_LAUNCH_TITLE1);
     const std::string installed = root + "Pimlo\\Pimlo.exe";
-    ASSERT_TRUE(PollUntil([&] { return !LaunchOf(installed).empty(); })) << "title 1 did not start";
-    EXPECT_EQ(SW_SHOWMAXIMIZED, ShowCommandOf(LaunchOf(installed)));
-    EXPECT_EQ("", LaunchOf("C:\\Program.exe")) << "a prefix of the path was started";
+    ASSERT_TRUE(PollUntil([&] { return Launched(installed); })) << "title 1 did not start";
+    EXPECT_EQ(SW_SHOWMAXIMIZED, LaunchShowCommand(installed));
+    EXPECT_FALSE(Launched("C:\\Program.exe")) << "a prefix of the path was started";
     Click(panel, IDC_LAUNCH_DEMO);
-    ASSERT_TRUE(PollUntil([] { return !LaunchOf("D:\\Demo\\Demo.exe").empty(); })) << "the demo did not start";
+    ASSERT_TRUE(PollUntil([] { return Launched("D:\\Demo\\Demo.exe"); })) << "the demo did not start";
     EXPECT_TRUE(Shown(panel));
 
     // Quitter hides the panel, then the hint; after OK the setup ends.
@@ -144,7 +133,7 @@ TEST_F(SetupRun, TheKeyboardAloneInstallsLaunchesAndEnds) {
     ASSERT_TRUE(TabTo(panel, IDC_LAUNCH_TITLE1)) << "Tab never reached title 1's picture button";
     ASSERT_TRUE(PressKey(panel, VK_SPACE));
     const std::string installed = std::string(kInstallRoot) + "\\Pimlo\\Pimlo.exe";
-    ASSERT_TRUE(PollUntil([&] { return !LaunchOf(installed).empty(); })) << "Space did not start title 1";
+    ASSERT_TRUE(PollUntil([&] { return Launched(installed); })) << "Space did not start title 1";
     EXPECT_TRUE(Shown(panel));
 
     ASSERT_TRUE(PressKey(panel, VK_ESCAPE));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "dialogs/LaunchDlg.h"
 #include "install/Catalogue.h"
@@ -21,17 +22,6 @@ public:
     BOOL OnInitDialog() override { return TRUE; }
     CBitmapButton buttons[kEntryCount];
 };
-
-struct Placed {
-    RECT button, label;
-};
-
-RECT ClientRect(HWND parent, HWND child) {
-    RECT rc;
-    GetWindowRect(child, &rc);
-    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
-    return rc;
-}
 
 const UINT kButtons[] = {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE2, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO};
 const UINT kLabels[] = {IDC_LABEL_TITLE1, IDC_LABEL_TITLE2, IDC_LABEL_TITLE3, IDC_LABEL_DEMO};
@@ -66,7 +56,7 @@ TEST_P(PlaceLaunchEntry, FollowsTheArithmetic) {
     for (std::size_t k = 0; k < c.entries.size(); ++k) {
         const int i = c.entries[k];
         HWND button = GetDlgItem(hwnd, kButtons[i]), label = GetDlgItem(hwnd, kLabels[i]);
-        const RECT b = ClientRect(hwnd, button), l = ClientRect(hwnd, label);
+        const RECT b = ItemRect(hwnd, kButtons[i]), l = ItemRect(hwnd, kLabels[i]);
         EXPECT_EQ(c.buttonOrigins[k].x, b.left) << "entry " << i;
         EXPECT_EQ(c.buttonOrigins[k].y, b.top) << "entry " << i;
         EXPECT_EQ(39, b.right - b.left) << "sized to its image";
@@ -92,27 +82,42 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"NegativeLeftEdge", -100, 100, 200, 140, {3}, {{-33, 74}}, {80, 10}, {500, 13}}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
+// The panel as the run fills it, for the titles `installed` (1 to 3), made modeless and not
+// yet shown; destroyed at the end of the case.
+class OpenPanel {
+public:
+    explicit OpenPanel(std::initializer_list<int> installed) {
+        int CLaunchDlg::*const ticks[] = {&CLaunchDlg::m_bInstall1, &CLaunchDlg::m_bInstall2,
+                                          &CLaunchDlg::m_bInstall3};
+        for (int t : installed) dlg.*ticks[t - 1] = 1;
+        if (dlg.Create()) hwnd = dlg.GetSafeHwnd();
+    }
+    ~OpenPanel() { dlg.DestroyWindow(); }
+    OpenPanel(const OpenPanel&) = delete;
+    OpenPanel& operator=(const OpenPanel&) = delete;
+
+    CLaunchDlg dlg;
+    HWND hwnd = nullptr;
+};
+
 TEST(LaunchPanel, ShowsInstalledEntriesInCatalogueOrderClosingUpFromTheTop) {
-    CLaunchDlg panel;
-    panel.m_bInstall1 = 1;
-    panel.m_bInstall3 = 1;
-    ASSERT_TRUE(panel.Create());
-    HWND hwnd = panel.GetSafeHwnd();
+    OpenPanel panel({1, 3});
+    HWND hwnd = panel.hwnd;
+    ASSERT_TRUE(hwnd);
     EXPECT_TRUE(ItemShown(hwnd, IDC_LAUNCH_TITLE1));
     EXPECT_FALSE(ItemShown(hwnd, IDC_LAUNCH_TITLE2));
     EXPECT_FALSE(ItemShown(hwnd, IDC_LABEL_TITLE2));
     EXPECT_TRUE(ItemShown(hwnd, IDC_LAUNCH_TITLE3));
     EXPECT_TRUE(ItemShown(hwnd, IDC_LAUNCH_DEMO));
-    const int top1 = ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_TITLE1)).top;
-    EXPECT_EQ(top1 + 64, ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_TITLE3)).top);
-    EXPECT_EQ(top1 + 128, ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_DEMO)).top);
+    const int top1 = ItemRect(hwnd, IDC_LAUNCH_TITLE1).top;
+    EXPECT_EQ(top1 + 64, ItemRect(hwnd, IDC_LAUNCH_TITLE3).top);
+    EXPECT_EQ(top1 + 128, ItemRect(hwnd, IDC_LAUNCH_DEMO).top);
     EXPECT_EQ(LoadResString(IDS_TITLE1), ItemText(hwnd, IDC_LABEL_TITLE1));
     EXPECT_EQ(LoadResString(IDS_TITLE3), ItemText(hwnd, IDC_LABEL_TITLE3));
     EXPECT_EQ("Demo", ItemText(hwnd, IDC_LABEL_DEMO));
     EXPECT_EQ("Quitter", ItemText(hwnd, IDCANCEL));
     EXPECT_EQ(LoadResString(IDS_INSTALL_DONE), ItemText(hwnd, IDC_LAUNCH_MESSAGE));
     EXPECT_NE(std::string::npos, ItemText(hwnd, IDC_LAUNCH_MESSAGE).find("\n\n"));
-    panel.DestroyWindow();
 }
 
 // A panel that stands at `origin` on the screen when it lays out its entries.
@@ -137,10 +142,10 @@ TEST(LaunchPanel, PlacesTheEntriesTheSameWhereverThePanelStands) {
         panel.m_bInstall1 = panel.m_bInstall2 = panel.m_bInstall3 = 1;
         ASSERT_TRUE(panel.Create());
         HWND hwnd = panel.GetSafeHwnd();
-        const RECT message = ClientRect(hwnd, GetDlgItem(hwnd, IDC_LAUNCH_MESSAGE));
+        const RECT message = ItemRect(hwnd, IDC_LAUNCH_MESSAGE);
         const int h = message.bottom - message.top;
         for (int i = 0; i < 4; ++i) {
-            const RECT button = ClientRect(hwnd, GetDlgItem(hwnd, kButtons[i]));
+            const RECT button = ItemRect(hwnd, kButtons[i]);
             EXPECT_EQ(message.left / 3, button.left) << "entry " << i;
             EXPECT_EQ(14 + 64 * i + 3 * h / 2, button.top) << "entry " << i;
         }
@@ -149,23 +154,20 @@ TEST(LaunchPanel, PlacesTheEntriesTheSameWhereverThePanelStands) {
 }
 
 TEST(LaunchPanel, WithoutTitle3ItsLabelStaysVisibleButEmpty) {
-    CLaunchDlg panel;
-    panel.m_bInstall2 = 1;
-    ASSERT_TRUE(panel.Create());
-    HWND hwnd = panel.GetSafeHwnd();
+    OpenPanel panel({2});
+    HWND hwnd = panel.hwnd;
+    ASSERT_TRUE(hwnd);
     EXPECT_TRUE(ItemShown(hwnd, IDC_LABEL_TITLE3));
     EXPECT_EQ("", ItemText(hwnd, IDC_LABEL_TITLE3));
     EXPECT_FALSE(ItemShown(hwnd, IDC_LAUNCH_TITLE3));
-    panel.DestroyWindow();
 }
 
 TEST(LaunchPanel, QuitHidesThePanelThenShowsOneHintOwnedByIt) {
     TestApp().boxes.clear();
-    CLaunchDlg panel;
-    panel.m_bInstall1 = 1;
-    ASSERT_TRUE(panel.Create());
-    HWND hwnd = panel.GetSafeHwnd();
-    panel.ShowWindow(SW_SHOWNA);
+    OpenPanel panel({1});
+    HWND hwnd = panel.hwnd;
+    ASSERT_TRUE(hwnd);
+    panel.dlg.ShowWindow(SW_SHOWNA);
     bool hiddenWhenShown = false;
     TestApp().onBox = [&] { hiddenWhenShown = !IsWindowVisible(hwnd); };
     // Two clicks back to back, as a double click on Quitter gives.
@@ -186,7 +188,6 @@ TEST(LaunchPanel, QuitHidesThePanelThenShowsOneHintOwnedByIt) {
     EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION | MB_OK), box.type);
     EXPECT_EQ(hwnd, box.owner);
     EXPECT_TRUE(hiddenWhenShown);
-    panel.DestroyWindow();
 }
 }  // namespace
 
@@ -205,11 +206,9 @@ int InkOf(HWND panel, UINT id) {
 // The empty label of an absent title 3 stays where the template puts it, across the entries
 // that closed up; it must not paint over them.
 TEST(LaunchPanel, AnEmptyLabelDoesNotPaintOverThePlacedEntries) {
-    CLaunchDlg panel;
-    panel.m_bInstall1 = 1;
-    panel.m_bInstall2 = 1;
-    ASSERT_TRUE(panel.Create());
-    HWND hwnd = panel.GetSafeHwnd();
+    OpenPanel panel({1, 2});
+    HWND hwnd = panel.hwnd;
+    ASSERT_TRUE(hwnd);
     // Only if the empty label reaches over the rows where title 2's name is written does this
     // test show anything; that depends on the font.
     HWND written = GetDlgItem(hwnd, IDC_LABEL_TITLE2);
@@ -220,9 +219,9 @@ TEST(LaunchPanel, AnEmptyLabelDoesNotPaintOverThePlacedEntries) {
     GetTextExtentPoint32A(dc, name.c_str(), static_cast<int>(name.size()), &size);
     SelectObject(dc, old);
     ReleaseDC(written, dc);
-    const RECT label = ClientRect(hwnd, written);
+    const RECT label = ItemRect(hwnd, IDC_LABEL_TITLE2);
     const RECT text = {label.left, label.top, label.left + size.cx, label.top + size.cy};
-    const RECT empty = ClientRect(hwnd, GetDlgItem(hwnd, IDC_LABEL_TITLE3));
+    const RECT empty = ItemRect(hwnd, IDC_LABEL_TITLE3);
     RECT common;
     ASSERT_TRUE(IntersectRect(&common, &text, &empty))
         << "the empty label (" << empty.left << ", " << empty.top << ")-(" << empty.right << ", " << empty.bottom
@@ -234,6 +233,5 @@ TEST(LaunchPanel, AnEmptyLabelDoesNotPaintOverThePlacedEntries) {
     const int alone = InkOf(hwnd, IDC_LABEL_TITLE2);
     EXPECT_GT(alone, 20) << "the label's text was not found on screen";
     EXPECT_EQ(alone, shown);
-    panel.DestroyWindow();
 }
 }  // namespace

@@ -36,11 +36,7 @@ TEST_F(FromImage, TypicalRunWithTheDemoOnThatDrive) {
     EXPECT_EQ(ReadFile(root + "Nessa\\Nessa.exe"), ReadFile(std::string(kInstallRoot) + "\\Nessa\\Nessa.exe"));
     EXPECT_TRUE(Exists(DemoLink()));
     Click(panel, IDC_LAUNCH_DEMO);
-    EXPECT_TRUE(PollUntil([&] {
-        for (const std::string& line : LaunchRecord())
-            if (line.find("|" + root + "Demo\\Demo.exe|") != std::string::npos) return true;
-        return false;
-    })) << "the demo did not start from " << root;
+    EXPECT_TRUE(PollUntil([&] { return Launched(root + "Demo\\Demo.exe"); })) << "the demo did not start from " << root;
     EXPECT_TRUE(QuitAndEnd(setup, panel));
 }
 }  // namespace

@@ -1,0 +1,101 @@
+#include "install/Catalogue.h"
+#include "res/resource.h"
+#include "tests/setup/ShortcutFixture.h"
+
+// Not declared for the system version the program is built for; every version since has it.
+extern "C" WINBASEAPI UINT WINAPI GetErrorMode(void);
+
+namespace {
+// The whole run behind OK, with every folder it uses in the test's own directory. It notes the
+// process's error mode inside the operations that touch the medium and the shell.
+class RunProbe : public SetupProbe {
+public:
+    LONG GetProgramFilesDir(std::string& out) override {
+        out = programFiles;
+        return ERROR_SUCCESS;
+    }
+    std::string GetSourceRoot() override { return sourceRoot; }
+    std::string InstallTitle(std::string sourceRoot, std::string installRoot, std::string folderName,
+                             std::string displayName, BOOL copyFiles) override {
+        modes.push_back({"install " + folderName, GetErrorMode()});
+        return SetupProbe::InstallTitle(sourceRoot, installRoot, folderName, displayName, copyFiles);
+    }
+    HRESULT CreateShortcut(const std::string& description, const std::string& target,
+                           const std::string& linkPath, const std::string& iconPath,
+                           const std::string& arguments) override {
+        modes.push_back({"shortcut " + description, GetErrorMode()});
+        return SetupProbe::CreateShortcut(description, target, linkPath, iconPath, arguments);
+    }
+    void PressOK() { OnOK(); }
+
+    std::string programFiles, sourceRoot;
+    std::vector<std::pair<std::string, UINT>> modes;
+};
+
+// Presses Quitter on this thread's launch panel once it shows, and notes the error mode then.
+UINT g_panelMode = 0;
+int g_quitTicks = 0;
+BOOL CALLBACK QuitIfPanel(HWND w, LPARAM) {
+    if (!GetDlgItem(w, IDC_LAUNCH_MESSAGE) || !IsWindowVisible(w)) return TRUE;
+    g_panelMode = GetErrorMode();
+    // A click that went astray must not leave the test waiting in the panel for ever.
+    if (++g_quitTicks > 500) EndDialog(w, IDCANCEL);
+    PostMessageA(GetDlgItem(w, IDCANCEL), BM_CLICK, 0, 0);
+    return TRUE;
+}
+void CALLBACK QuitShownPanel(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(GetCurrentThreadId(), &QuitIfPanel, 0);
+}
+
+class InstallationRun : public ShortcutFixture {
+protected:
+    void SetUp() override {
+        ShortcutFixture::SetUp();
+        run.programs = [this] { return programs; };
+        run.programFiles = dir + "\\Program Files";
+        run.sourceRoot = dir + "\\medium\\";
+        CreateDirectoryA(run.sourceRoot.c_str(), nullptr);
+        for (const CatalogueEntry& e : kCatalogue) {
+            CreateDirectoryA((run.sourceRoot + e.folder).c_str(), nullptr);
+            WriteFile(paths::ProgramFile(run.sourceRoot, e.folder), std::string(e.folder) + " program");
+            WriteFile(paths::IconFile(run.sourceRoot, e.folder), std::string(e.folder) + " icon");
+        }
+        ASSERT_TRUE(run.Create());
+    }
+    void TearDown() override {
+        run.DestroyWindow();
+        ShortcutFixture::TearDown();
+    }
+
+    // Presses OK and quits the panel; the mode in force before is `before`.
+    void Run(UINT before) {
+        g_panelMode = 0;
+        g_quitTicks = 0;
+        const UINT original = SetErrorMode(before);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 20, &QuitShownPanel);
+        run.PressOK();
+        KillTimer(nullptr, timer);
+        after = GetErrorMode();
+        SetErrorMode(original);
+    }
+
+    RunProbe run;
+    UINT after = 0;
+};
+
+TEST_F(InstallationRun, HoldsQuietDriveErrorsWhileItWorksAndRestoresTheModeAfter) {
+    const UINT quiet = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+    // A flag of the caller's own, kept while the run adds its two and in force again after.
+    const UINT before = SEM_NOGPFAULTERRORBOX;
+    Run(before);
+    ASSERT_EQ(8u, run.modes.size()) << "four entries, each installed with its shortcut";
+    for (const auto& [where, mode] : run.modes) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(before | quiet, mode);
+    }
+    EXPECT_EQ(before, g_panelMode) << "the panel kept the run's mode";
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(std::vector<std::string>{LoadResString(IDS_START_MENU_HINT)}, BoxTexts());
+    EXPECT_EQ("Pimlo program", ReadFile(run.programFiles + "\\Quenvik\\Pimlo\\Pimlo.exe"));
+}
+}  // namespace

@@ -1,0 +1,177 @@
+#include <algorithm>
+
+#include "res/resource.h"
+#include "tests/setup/ShortcutFixture.h"
+#include "tests/support/Texts.h"
+
+namespace {
+// The calls between operations, without the directory probes inside the trees.
+std::vector<std::string> OperationCalls(const std::vector<std::string>& calls) {
+    std::vector<std::string> kept;
+    for (const std::string& c : calls)
+        if (c.rfind("exists ", 0) != 0 && c.rfind("make ", 0) != 0) kept.push_back(c);
+    return kept;
+}
+
+// A medium with one entry folder holding its program and icon.
+class InstallTitle : public ShortcutFixture {
+protected:
+    void SetUp() override {
+        ShortcutFixture::SetUp();
+        source = dir + "\\medium\\";
+        install = dir + "\\install\\";
+        CreateDirectoryA(source.c_str(), nullptr);
+        CreateDirectoryA((source + "Pimlo").c_str(), nullptr);
+        WriteFile(source + "Pimlo\\Pimlo.exe", "program one");
+        WriteFile(source + "Pimlo\\Pimlo.ico", "icon one");
+    }
+    std::string source, install;
+};
+
+TEST_F(InstallTitle, CopiesTheFilesAndWritesTheShortcut) {
+    const std::string name = LoadResString(IDS_TITLE1);
+    const std::string program = ops.InstallTitle(source, install, "Pimlo", name, TRUE);
+    EXPECT_EQ(install + "Pimlo\\Pimlo.exe", program);
+    EXPECT_EQ("program one", ReadFile(install + "Pimlo\\Pimlo.exe"));
+    EXPECT_EQ("icon one", ReadFile(install + "Pimlo\\Pimlo.ico"));
+    EXPECT_TRUE(TestApp().boxes.empty());
+
+    const std::string menu = programs + "\\Quenvik\\" + name;
+    const std::string link = menu + "\\" + name + ".Lnk";
+    EXPECT_EQ((std::vector<std::string>{
+                  "tree " + install + "Pimlo",
+                  "programs",
+                  "tree " + menu,
+                  "shortcut " + name + "|" + program + "|" + link + "|" + install + "Pimlo\\Pimlo.ico|NULL",
+              }),
+              OperationCalls(ops.calls));
+    Link saved;
+    ASSERT_TRUE(LoadLink(link, &saved));
+    EXPECT_EQ(program, saved.target);
+    EXPECT_EQ(name, saved.description);
+    EXPECT_EQ(install + "Pimlo\\Pimlo.ico", saved.icon);
+}
+
+TEST_F(InstallTitle, WithoutCopyingMakesOnlyTheMenuFolderAndAShortcutToTheMedium) {
+    // An empty folder: the demo copies nothing, so nothing is missing to be told of.
+    CreateDirectoryA((source + "Demo").c_str(), nullptr);
+    const std::string program = ops.InstallTitle(source, source, "Demo", "Demo", FALSE);
+    EXPECT_EQ(source + "Demo\\Demo.exe", program);
+    EXPECT_FALSE(Exists(install));
+    Link saved;
+    ASSERT_TRUE(LoadLink(programs + "\\Quenvik\\Demo\\Demo.Lnk", &saved));
+    EXPECT_EQ(source + "Demo\\Demo.exe", saved.target);
+    EXPECT_EQ(source + "Demo\\Demo.ico", saved.icon);
+    EXPECT_TRUE(TestApp().boxes.empty());
+}
+
+TEST_F(InstallTitle, MissingSourceFilesAreToldOnceAndStillGiveFolderShortcutAndPath) {
+    TestApp().onBox = [&] {
+        EXPECT_FALSE(Exists(programs + "\\Quenvik\\Zig2 title")) << "told after the shortcut";
+    };
+    const std::string program = ops.InstallTitle(source, install, "Zig2", "Zig2 title", TRUE);
+    TestApp().onBox = nullptr;
+    EXPECT_EQ(install + "Zig2\\Zig2.exe", program);
+    EXPECT_TRUE(Exists(install + "Zig2"));
+    EXPECT_FALSE(Exists(program));
+    EXPECT_TRUE(Exists(programs + "\\Quenvik\\Zig2 title\\Zig2 title.Lnk"));
+    ASSERT_EQ(std::vector<std::string>{CopyFailed("Zig2 title")}, BoxTexts());
+    EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION), TestApp().boxes[0].type);
+    EXPECT_EQ("setup_tests", TestApp().boxes[0].caption);
+}
+
+TEST_F(InstallTitle, OneMissingFileOfTheTwoIsToldOnceAndTheOtherIsCopied) {
+    for (const char* missing : {"Pimlo.exe", "Pimlo.ico"}) {
+        SCOPED_TRACE(missing);
+        TestApp().boxes.clear();
+        RemoveTree(install);
+        WriteFile(source + "Pimlo\\Pimlo.exe", "program one");
+        WriteFile(source + "Pimlo\\Pimlo.ico", "icon one");
+        ASSERT_TRUE(DeleteFileA((source + "Pimlo\\" + missing).c_str()));
+        ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE);
+        EXPECT_EQ(std::vector<std::string>{CopyFailed("Pimlo")}, BoxTexts());
+        EXPECT_EQ(missing != std::string("Pimlo.exe"), Exists(install + "Pimlo\\Pimlo.exe"));
+        EXPECT_EQ(missing != std::string("Pimlo.ico"), Exists(install + "Pimlo\\Pimlo.ico"));
+        EXPECT_TRUE(Exists(programs + "\\Quenvik\\Pimlo\\Pimlo.Lnk"));
+    }
+}
+
+// The name is put in whole, whatever it holds and however long it is.
+TEST_F(InstallTitle, TheCopyMessageTakesAnyNameWhole) {
+    const std::string name = "100 % %s %d %n " + std::string(1200, 'n');
+    ops.InstallTitle(source, install, "Zig2", name, TRUE);
+    const std::vector<std::string> texts = BoxTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(CopyFailed(name), texts[0]);
+    EXPECT_EQ(1, std::count(texts.begin(), texts.end(), CopyFailed(name)));
+}
+
+// Files from a CD are read-only and a copy takes that over; an installed one must not be.
+TEST_F(InstallTitle, CopiesOfReadOnlyFilesAreWritableAndKeepTheirOtherAttributes) {
+    const std::string files[] = {"Pimlo\\Pimlo.exe", "Pimlo\\Pimlo.ico"};
+    ASSERT_TRUE(SetFileAttributesA((source + files[0]).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesA((source + files[1]).c_str(), FILE_ATTRIBUTE_READONLY));
+    ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE);
+    EXPECT_TRUE(TestApp().boxes.empty());
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        const DWORD medium = GetFileAttributesA((source + f).c_str());
+        const DWORD installed = GetFileAttributesA((install + f).c_str());
+        ASSERT_TRUE(medium & FILE_ATTRIBUTE_READONLY);
+        EXPECT_EQ(medium & ~FILE_ATTRIBUTE_READONLY, installed);
+    }
+    EXPECT_TRUE(GetFileAttributesA((install + files[0]).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+// A copy left read-only (by the disc's own attributes, or by hand) is replaced all the same.
+TEST_F(InstallTitle, SecondInstallReplacesReadOnlyCopiesSilently) {
+    ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE);
+    for (const char* f : {"Pimlo\\Pimlo.exe", "Pimlo\\Pimlo.ico"})
+        ASSERT_TRUE(SetFileAttributesA((install + f).c_str(), FILE_ATTRIBUTE_READONLY));
+    WriteFile(source + "Pimlo\\Pimlo.exe", "program two");
+    WriteFile(source + "Pimlo\\Pimlo.ico", "icon two");
+    for (const char* f : {"Pimlo\\Pimlo.exe", "Pimlo\\Pimlo.ico"})
+        ASSERT_TRUE(SetFileAttributesA((source + f).c_str(), FILE_ATTRIBUTE_READONLY));
+    ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE);
+    EXPECT_EQ("program two", ReadFile(install + "Pimlo\\Pimlo.exe"));
+    EXPECT_EQ("icon two", ReadFile(install + "Pimlo\\Pimlo.ico"));
+    for (const char* f : {"Pimlo\\Pimlo.exe", "Pimlo\\Pimlo.ico"}) {
+        SCOPED_TRACE(f);
+        EXPECT_FALSE(GetFileAttributesA((install + f).c_str()) & FILE_ATTRIBUTE_READONLY);
+    }
+    EXPECT_TRUE(TestApp().boxes.empty());
+}
+
+TEST_F(InstallTitle, DisplayNamesArriveUnchangedAsFolderAndFileNames) {
+    for (UINT id : {IDS_TITLE1, IDS_TITLE2, IDS_TITLE3}) {
+        const std::string name = LoadResString(id);
+        SCOPED_TRACE(name);
+        ops.InstallTitle(source, install, "Pimlo", name, TRUE);
+        WIN32_FIND_DATAA found;
+        const std::string pattern = programs + "\\Quenvik\\" + name + "\\*.Lnk";
+        HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+        ASSERT_NE(INVALID_HANDLE_VALUE, search) << name;
+        FindClose(search);
+        EXPECT_EQ(name + ".Lnk", found.cFileName);
+    }
+    EXPECT_EQ(kTitleNames[1], LoadResString(IDS_TITLE2));
+    EXPECT_TRUE(TestApp().boxes.empty());
+}
+
+// Without the Programs folder the menu path would start at the root of the current drive.
+TEST_F(InstallTitle, NoProgramsFolderIsToldOnceAndWritesNoMenuEntryElsewhere) {
+    programs.clear();
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    SetCurrentDirectoryA(dir.c_str());
+    const std::string name = "Pimlo no menu";
+    const std::string program = ops.InstallTitle(source, install, "Pimlo", name, TRUE);
+    SetCurrentDirectoryA(saved);
+
+    EXPECT_EQ(install + "Pimlo\\Pimlo.exe", program);
+    EXPECT_EQ("program one", ReadFile(program));
+    EXPECT_EQ(std::vector<std::string>{kShortcutFailed}, BoxTexts());
+    EXPECT_FALSE(Exists("C:\\Quenvik\\" + name));
+    for (const std::string& c : ops.calls) EXPECT_NE(0u, c.rfind("shortcut ", 0)) << c;
+}
+}  // namespace
