@@ -193,7 +193,8 @@ bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 }
 
 std::vector<std::string> AnswerBoxesUntil(const SetupProcess& setup,
-                                          const std::function<bool(HWND)>& until, HWND* found) {
+                                          const std::function<bool(HWND)>& until, HWND* found,
+                                          std::vector<std::string>* captions) {
     std::vector<std::string> texts;
     *found = nullptr;
     std::vector<HWND> answered;
@@ -202,6 +203,7 @@ std::vector<std::string> AnswerBoxesUntil(const SetupProcess& setup,
             if (until(w)) return (*found = w) != nullptr;
             if (IsMessageBox(w) && Shown(w) && std::find(answered.begin(), answered.end(), w) == answered.end()) {
                 texts.push_back(MessageBoxText(w));
+                if (captions) captions->push_back(Text(w));
                 answered.push_back(w);
                 Click(w, IDOK);
             }

@@ -86,8 +86,10 @@ private:
 bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs = kTimeoutMs);
 
 // Answers message boxes with OK until `until` appears, and returns the texts answered.
+// With `captions`, the caption of each box answered is added there.
 std::vector<std::string> AnswerBoxesUntil(const SetupProcess& setup,
-                                          const std::function<bool(HWND)>& until, HWND* found);
+                                          const std::function<bool(HWND)>& until, HWND* found,
+                                          std::vector<std::string>* captions = nullptr);
 
 // Folders and files of the machine under test.
 std::string ProgramsFolder();

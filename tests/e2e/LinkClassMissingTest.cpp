@@ -1,8 +1,6 @@
 // The shell's link object cannot be created: its class is not registered in the prefix, as
 // when a policy or a damaged system takes it away.
 
-#include <algorithm>
-
 #include "platform/Handles.h"
 #include "tests/e2e/Scenario.h"
 
@@ -68,17 +66,9 @@ protected:
 TEST_F(LinkClassMissing, EveryEntryIsToldOnceAndTheRunGoesOn) {
     SetupProcess setup;
     ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
-    std::vector<HWND> boxes;
-    Texts captions;
-    auto panelOrNoteCaption = [&](HWND w) {
-        if (IsMessageBox(w) && Shown(w) && std::find(boxes.begin(), boxes.end(), w) == boxes.end()) {
-            boxes.push_back(w);
-            captions.push_back(Text(w));
-        }
-        return IsPanel(w) && Shown(w);
-    };
     HWND panel = nullptr;
-    const Texts seen = AnswerBoxesUntil(setup, panelOrNoteCaption, &panel);
+    Texts captions;
+    const Texts seen = AnswerBoxesUntil(setup, Visible(IsPanel), &panel, &captions);
     ASSERT_TRUE(panel) << setup.Describe();
     EXPECT_EQ(Texts(4, kShortcutFailed), seen);
     EXPECT_EQ(Texts(4, "SETUP"), captions);
