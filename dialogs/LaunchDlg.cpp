@@ -1,5 +1,7 @@
 #include "dialogs/LaunchDlg.h"
 
+#include <iterator>
+
 #include "install/Catalogue.h"
 #include "platform/ResourceException.h"
 #include "platform/WinApp.h"
@@ -15,12 +17,12 @@ void Launch(const std::string& program) {
 }
 }  // namespace
 
-int CLaunchDlg::* const CLaunchDlg::kInstalled[kTitleCount] = {
+int CLaunchDlg::* const CLaunchDlg::kInstalled[] = {
     &CLaunchDlg::m_bInstall1, &CLaunchDlg::m_bInstall2, &CLaunchDlg::m_bInstall3};
-std::string CLaunchDlg::* const CLaunchDlg::kPrograms[kEntryCount] = {
+std::string CLaunchDlg::* const CLaunchDlg::kPrograms[] = {
     &CLaunchDlg::m_strProgram1, &CLaunchDlg::m_strProgram2, &CLaunchDlg::m_strProgram3,
     &CLaunchDlg::m_strProgramDemo};
-CBitmapButton CLaunchDlg::* const CLaunchDlg::kButtons[kEntryCount] = {
+CBitmapButton CLaunchDlg::* const CLaunchDlg::kButtons[] = {
     &CLaunchDlg::m_btnTitle1, &CLaunchDlg::m_btnTitle2, &CLaunchDlg::m_btnTitle3, &CLaunchDlg::m_btnDemo};
 
 template <int I>
@@ -36,6 +38,9 @@ MESSAGE_MAP(CLaunchDlg, CDialog,
     OnClicked(kCatalogue[3].buttonId, &CLaunchDlg::OnLaunch<3>))
 
 CLaunchDlg::CLaunchDlg(CWnd* parent) : CDialog(IDD_LAUNCH, parent) {
+    static_assert(std::size(kInstalled) == kTitleCount, "one tick per title");
+    static_assert(std::size(kPrograms) == kEntryCount, "one program per catalogue entry");
+    static_assert(std::size(kButtons) == kEntryCount, "one button per catalogue entry");
     for (int i = 0; i < kEntryCount; ++i) {
         const CatalogueEntry& e = kCatalogue[i];
         if (!(this->*kButtons[i]).LoadBitmaps(e.imageNormal, e.imagePressed, e.imageFocused))
@@ -57,7 +62,8 @@ BOOL CLaunchDlg::OnInitDialog() {
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&message), 2);
     for (int i = 0; i < kEntryCount; ++i) {
         const CatalogueEntry& e = kCatalogue[i];
-        if (i == kTitleCount || this->*kInstalled[i])
+        // The entry that is not copied, the demo, is always there.
+        if (!e.copyFiles || this->*kInstalled[i])
             PlaceLaunchEntry(y, 64, e.buttonId, e.labelId, e.labelTextId, message.left, message.top,
                              message.right, message.bottom, this->*kButtons[i]);
     }

@@ -25,6 +25,9 @@ public:
     std::string m_strProgram2;
     std::string m_strProgram3;
     std::string m_strProgramDemo;
+    // The same members in catalogue order: a title's tick, and every entry's program.
+    static int CLaunchDlg::* const kInstalled[];
+    static std::string CLaunchDlg::* const kPrograms[];
 
 protected:
     BOOL OnInitDialog() override;
@@ -43,10 +46,8 @@ protected:
     std::string m_strExitMessage;
 
 private:
-    // The members of each catalogue entry, in catalogue order; the demo is always installed.
-    static int CLaunchDlg::* const kInstalled[kTitleCount];
-    static std::string CLaunchDlg::* const kPrograms[kEntryCount];
-    static CBitmapButton CLaunchDlg::* const kButtons[kEntryCount];
+    // Every entry's button, in catalogue order.
+    static CBitmapButton CLaunchDlg::* const kButtons[];
 
     bool m_bClosing = false;
 };

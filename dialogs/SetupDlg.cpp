@@ -1,5 +1,6 @@
 #include "dialogs/SetupDlg.h"
 
+#include <iterator>
 #include <memory>
 
 #include "dialogs/LaunchDlg.h"
@@ -14,14 +15,20 @@ MESSAGE_MAP(CSetupDlg, CDialog,
     OnMessage(WM_PAINT, &CSetupDlg::OnPaint),
     OnMessage(WM_QUERYDRAGICON, &CSetupDlg::OnQueryDragIcon))
 
+int CSetupDlg::* const CSetupDlg::kInstall[] = {
+    &CSetupDlg::m_bInstall1, &CSetupDlg::m_bInstall2, &CSetupDlg::m_bInstall3};
+std::string CSetupDlg::* const CSetupDlg::kTitles[] = {
+    &CSetupDlg::m_strTitle1, &CSetupDlg::m_strTitle2, &CSetupDlg::m_strTitle3};
+
 CSetupDlg::CSetupDlg(CWnd* parent)
     : CDialog(IDD_SETUP, parent),
-      m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_PROGRAM))) {}
+      m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_PROGRAM))) {
+    static_assert(std::size(kInstall) == kTitleCount, "one tick per title");
+    static_assert(std::size(kTitles) == kTitleCount, "one display name per title");
+}
 
 void CSetupDlg::DoDataExchange(CDataExchange* dx) {
-    DDX_Check(dx, IDC_INSTALL_TITLE1, m_bInstall1);
-    DDX_Check(dx, IDC_INSTALL_TITLE2, m_bInstall2);
-    DDX_Check(dx, IDC_INSTALL_TITLE3, m_bInstall3);
+    for (int i = 0; i < kTitleCount; ++i) DDX_Check(dx, kCatalogue[i].checkboxId, this->*kInstall[i]);
 }
 
 BOOL CSetupDlg::OnInitDialog() {
@@ -29,10 +36,9 @@ BOOL CSetupDlg::OnInitDialog() {
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
-    const auto titles = Titles();
     for (int i = 0; i < kTitleCount; ++i) {
-        *titles[i] = LoadResString(kCatalogue[i].displayNameId);
-        SetDlgItemText(kCatalogue[i].checkboxId, *titles[i]);
+        this->*kTitles[i] = LoadResString(kCatalogue[i].displayNameId);
+        SetDlgItemText(kCatalogue[i].checkboxId, this->*kTitles[i]);
     }
     m_strCancel = LoadResString(IDS_CANCEL);
     SetDlgItemText(IDCANCEL, m_strCancel);
@@ -64,7 +70,9 @@ void CSetupDlg::OnOK() {
     if (m_bRunning) return;
     m_bRunning = true;
     CDialog::OnOK();
-    if (!m_bInstall1 && !m_bInstall2 && !m_bInstall3) return;
+    bool any = false;
+    for (int CSetupDlg::* const install : kInstall) any = any || this->*install;
+    if (!any) return;
 
     CLaunchDlg panel;
     std::string message = LoadResString(IDS_PLEASE_WAIT);
@@ -83,26 +91,24 @@ void CSetupDlg::OnOK() {
             installRoot = paths::InstallRoot(GetWindowsDrive());
         const std::string sourceRoot = GetSourceRoot();
         CreateDirectoryTree(installRoot);
+        // Between pieces of work the notice answers and repaints; nothing else can start here,
+        // since the selection has ended and the notice has nothing to press.
+        AfxGetApp()->PumpPendingMessages();
 
-        const int chosen[kTitleCount] = {m_bInstall1, m_bInstall2, m_bInstall3};
-        const auto names = Titles();
-        std::string* programs[kTitleCount] = {&panel.m_strProgram1, &panel.m_strProgram2,
-                                              &panel.m_strProgram3};
-        for (int i = 0; i < kTitleCount; ++i) {
-            if (chosen[i])
-                *programs[i] = InstallTitle(sourceRoot, installRoot, kCatalogue[i].folder,
-                                            *names[i], kCatalogue[i].copyFiles);
+        for (int i = 0; i < kEntryCount; ++i) {
+            const CatalogueEntry& e = kCatalogue[i];
+            // The entry that is not copied, the demo, is always installed: it runs from the
+            // medium under its own name, so its shortcut points there.
+            if (e.copyFiles && !(this->*kInstall[i])) continue;
+            panel.*CLaunchDlg::kPrograms[i] =
+                e.copyFiles ? InstallTitle(sourceRoot, installRoot, e.folder, this->*kTitles[i], TRUE)
+                            : InstallTitle(sourceRoot, sourceRoot, e.folder, e.fixedName, FALSE);
+            AfxGetApp()->PumpPendingMessages();
         }
-        // The demo runs from the medium: its shortcut points there and nothing is copied.
-        const CatalogueEntry& demo = DemoEntry();
-        panel.m_strProgramDemo =
-            InstallTitle(sourceRoot, sourceRoot, demo.folder, demo.fixedName, demo.copyFiles);
     }
     notice->DestroyWindow();
     notice.reset();
 
-    panel.m_bInstall1 = m_bInstall1;
-    panel.m_bInstall2 = m_bInstall2;
-    panel.m_bInstall3 = m_bInstall3;
+    for (int i = 0; i < kTitleCount; ++i) panel.*CLaunchDlg::kInstalled[i] = this->*kInstall[i];
     panel.DoModal();
 }

@@ -2,7 +2,6 @@
 // The title selection dialog, the program's main window. Its OK handler is the installation
 // run; the installation operations it carries are defined in install/.
 
-#include <array>
 #include <string>
 
 #include "install/Catalogue.h"
@@ -48,8 +47,9 @@ protected:
     HICON m_hIcon;
 
 private:
-    // The display names in catalogue order.
-    std::array<std::string*, kTitleCount> Titles() { return {&m_strTitle1, &m_strTitle2, &m_strTitle3}; }
+    // Each title's tick and display name, in catalogue order.
+    static int CSetupDlg::* const kInstall[];
+    static std::string CSetupDlg::* const kTitles[];
 
     bool m_bRunning = false;
 };

@@ -22,14 +22,7 @@ void CWaitDlg::SetCaption(const std::string& caption) {
 
 void CWaitDlg::ShowMessage(const std::string& text) {
     SetDlgItemText(IDC_WAIT_TEXT, text);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (!AfxGetApp()->PumpMessage()) {
-            // Leave the quit request for the loop that owns it.
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-    }
+    AfxGetApp()->PumpPendingMessages();
 }
 
 void CWaitDlg::OnNcLButtonDown(WPARAM, LPARAM) { Default(); }

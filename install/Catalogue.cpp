@@ -1,19 +1,57 @@
 #include "install/Catalogue.h"
 
+#include <iterator>
+
+#include "CatalogueFolders.h"
 #include "res/resource.h"
 
-const CatalogueEntry kCatalogue[kEntryCount] = {
-    {IDC_INSTALL_TITLE1, IDS_TITLE1, nullptr, "Pimlo", IDC_LAUNCH_TITLE1,
-     IDC_LABEL_TITLE1, IDS_TITLE1, IDB_TITLE1, IDB_TITLE1_PRESSED, IDB_TITLE1, true},
-    {IDC_INSTALL_TITLE2, IDS_TITLE2, nullptr, "Zig2", IDC_LAUNCH_TITLE2,
-     IDC_LABEL_TITLE2, IDS_TITLE2, IDB_TITLE2, IDB_TITLE2_PRESSED, IDB_TITLE2, true},
-    {IDC_INSTALL_TITLE3, IDS_TITLE3, nullptr, "Nessa", IDC_LAUNCH_TITLE3,
-     IDC_LABEL_TITLE3, IDS_TITLE3, IDB_TITLE3, IDB_TITLE3_PRESSED, IDB_TITLE3, true},
-    {0, 0, "Demo", "Demo", IDC_LAUNCH_DEMO, IDC_LABEL_DEMO, IDS_DEMO, IDB_DEMO,
-     IDB_DEMO_PRESSED, IDB_DEMO, false},
-};
+namespace {
+// A title the user may tick. It is copied, its name comes from the string table and is its
+// panel label too, and its button looks the same focused as not.
+constexpr CatalogueEntry Title(UINT checkbox, UINT name, const char* folder, UINT button,
+                               UINT label, UINT image, UINT pressedImage) {
+    CatalogueEntry e{};
+    e.checkboxId = checkbox;
+    e.displayNameId = name;
+    e.folder = folder;
+    e.buttonId = button;
+    e.labelId = label;
+    e.labelTextId = name;
+    e.imageNormal = e.imageFocused = image;
+    e.imagePressed = pressedImage;
+    e.copyFiles = true;
+    return e;
+}
 
-const CatalogueEntry& DemoEntry() { return kCatalogue[kTitleCount]; }
+// The demo: always installed, never copied, under a name that is not in the string table
+// although its panel label is.
+constexpr CatalogueEntry Demo(const char* name, const char* folder, UINT button, UINT label,
+                              UINT labelText, UINT image, UINT pressedImage) {
+    CatalogueEntry e{};
+    e.fixedName = name;
+    e.folder = folder;
+    e.buttonId = button;
+    e.labelId = label;
+    e.labelTextId = labelText;
+    e.imageNormal = e.imageFocused = image;
+    e.imagePressed = pressedImage;
+    e.copyFiles = false;
+    return e;
+}
+
+static_assert(std::size(kEntryFolders) == kEntryCount, "one folder per catalogue entry");
+}  // namespace
+
+const CatalogueEntry kCatalogue[kEntryCount] = {
+    Title(IDC_INSTALL_TITLE1, IDS_TITLE1, kEntryFolders[0], IDC_LAUNCH_TITLE1, IDC_LABEL_TITLE1,
+          IDB_TITLE1, IDB_TITLE1_PRESSED),
+    Title(IDC_INSTALL_TITLE2, IDS_TITLE2, kEntryFolders[1], IDC_LAUNCH_TITLE2, IDC_LABEL_TITLE2,
+          IDB_TITLE2, IDB_TITLE2_PRESSED),
+    Title(IDC_INSTALL_TITLE3, IDS_TITLE3, kEntryFolders[2], IDC_LAUNCH_TITLE3, IDC_LABEL_TITLE3,
+          IDB_TITLE3, IDB_TITLE3_PRESSED),
+    Demo("Demo", kEntryFolders[3], IDC_LAUNCH_DEMO, IDC_LABEL_DEMO, IDS_DEMO, IDB_DEMO,
+         IDB_DEMO_PRESSED),
+};
 
 namespace paths {
 std::string ProgramFile(const std::string& root, const std::string& folder) {

@@ -16,11 +16,11 @@ struct CatalogueEntry {
     bool copyFiles;
 };
 
-// Three titles, then the demo: the order of installation and of the launch panel.
+// Three titles, then the demo: the order of installation and of the launch panel. The folder
+// names are in install/folders.txt, which the build reads too.
 constexpr int kTitleCount = 3;
 constexpr int kEntryCount = kTitleCount + 1;
 extern const CatalogueEntry kCatalogue[kEntryCount];
-const CatalogueEntry& DemoEntry();
 
 namespace paths {
 constexpr char kMakerFolder[] = "Quenvik";
@@ -29,7 +29,8 @@ constexpr char kIconExt[] = ".ico";
 constexpr char kShortcutExt[] = ".Lnk";
 constexpr char kShortcutArguments[] = "NULL";
 
-// Plain concatenation, as the rules give it: nothing is added, removed or normalised.
+// Plain concatenation of the pieces: no separator is added or removed and nothing is
+// normalised, so a path reads exactly as its parts.
 std::string ProgramFile(const std::string& root, const std::string& folder);
 std::string IconFile(const std::string& root, const std::string& folder);
 std::string InstallRoot(const std::string& base);  // base + "\Quenvik\"

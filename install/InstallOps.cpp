@@ -8,6 +8,7 @@
 
 #include "dialogs/SetupDlg.h"
 #include "install/Catalogue.h"
+#include "install/FileCopy.h"
 #include "platform/Handles.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
@@ -25,23 +26,8 @@ std::string TextNaming(UINT id, const std::string& name) {
     return text;
 }
 
-// Files on a CD are read-only and a copy takes that over; an installed copy must stay writable
-// so that the next run can replace it. Only that one attribute is taken off.
-void ClearReadOnly(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        !(attributes & FILE_ATTRIBUTE_READONLY))
-        return;
-    const DWORD rest = attributes & ~FILE_ATTRIBUTE_READONLY;
-    SetFileAttributesA(path.c_str(), rest ? rest : FILE_ATTRIBUTE_NORMAL);
-}
-
-bool CopyWritable(const std::string& from, const std::string& to) {
-    ClearReadOnly(to);
-    if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) return false;
-    ClearReadOnly(to);
-    return true;
-}
+// A copy from the medium may take seconds: the notice keeps answering meanwhile.
+void PumpWhileCopying() { AfxGetApp()->PumpPendingMessages(); }
 
 std::string WithoutTrailingSeparator(std::string path) {
     if (!path.empty() && path.back() == '\\') path.pop_back();
@@ -253,8 +239,11 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         // A title whose files could not be copied is told once; its shortcut is made all the same.
         CreateDirectoryTree(installRoot + folderName);
         const bool programCopied =
-            !sourceRoot.empty() && CopyWritable(paths::ProgramFile(sourceRoot, folderName), program);
-        const bool iconCopied = !sourceRoot.empty() && CopyWritable(paths::IconFile(sourceRoot, folderName), icon);
+            !sourceRoot.empty() &&
+            ReplaceWithCopy(paths::ProgramFile(sourceRoot, folderName), program, &PumpWhileCopying);
+        const bool iconCopied =
+            !sourceRoot.empty() &&
+            ReplaceWithCopy(paths::IconFile(sourceRoot, folderName), icon, &PumpWhileCopying);
         if (!programCopied || !iconCopied) AfxMessageBox(TextNaming(IDS_COPY_FAILED, displayName));
     }
 

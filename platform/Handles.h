@@ -38,6 +38,12 @@ struct RegKeyTraits {
 };
 using RegKey = UniqueHandle<HKEY, RegKeyTraits>;
 
+struct FileTraits {
+    static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE h) { CloseHandle(h); }
+};
+using FileHandle = UniqueHandle<HANDLE, FileTraits>;
+
 struct GdiObjectTraits {
     static HGDIOBJ invalid() { return nullptr; }
     static void close(HGDIOBJ h) { DeleteObject(h); }

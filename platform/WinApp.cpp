@@ -62,6 +62,16 @@ BOOL CWinApp::PumpMessage() {
     return TRUE;
 }
 
+void CWinApp::PumpPendingMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (!PumpMessage()) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+    }
+}
+
 int CWinApp::DoMessageBox(HWND owner, const std::string& text, const std::string& caption,
                           UINT type) {
     return MessageBoxA(owner, text.c_str(), caption.c_str(), type);

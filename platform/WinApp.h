@@ -29,6 +29,9 @@ public:
 
     // Fetches and dispatches one message; FALSE when it was WM_QUIT.
     BOOL PumpMessage();
+    // Dispatches what is queued for this thread, and what that queues in turn, until nothing is
+    // left; a quit request stays queued for the loop that owns it.
+    void PumpPendingMessages();
 
     void ReportResourceException();
     const std::string& DisplayName() const { return m_strDisplayName; }

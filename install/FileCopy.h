@@ -1,0 +1,11 @@
+#pragma once
+// Copying a file over an installed one so that the installed one is never lost: the copy is
+// written whole beside it first and only then takes its place.
+
+#include <string>
+
+// Copies `source` to `target` with its bytes, its time of last writing and its attributes other
+// than read-only; the copy stays writable. On any failure (a read or a write that fails, a copy
+// shorter than its source, a target that cannot be replaced) `target` is left as it was and
+// nothing else is left beside it. `pump`, when given, is called at least every 100 ms of copying.
+bool ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)());
