@@ -19,6 +19,10 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    // Only the run removes the notice: Enter, Escape and a close request, dispatched while it
+    // works, end nothing.
+    void OnOK() override {}
+    void OnCancel() override {}
     const MsgMap* GetMessageMap() const override;
     void OnNcLButtonDown(WPARAM, LPARAM);
     void OnChar(WPARAM, LPARAM);
