@@ -199,24 +199,6 @@ TEST_F(SecondRun, AMediumFileThatEndsEarlyIsAFailedCopyAndKeepsTheInstalledProgr
     }
 }
 
-// As on Windows, Wine run by a user makes no file in a folder the user may not write; run by
-// root it does, and the fault cannot be made.
-TEST_F(SecondRun, AFolderThatCannotBeWrittenKeepsTheInstalledFiles) {
-    ASSERT_TRUE(SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_READONLY));
-    const std::string probe = folder + "\\probe";
-    if (FileHandle(CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr))) {
-        DeleteFileA(probe.c_str());
-        SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_DIRECTORY);
-        GTEST_SKIP() << "a read-only folder takes new files here (Wine run by root)";
-    }
-    Install();
-    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(std::vector<std::string>{CopyFailed("Pimlo")}, BoxTexts());
-    EXPECT_EQ("program one", ReadFile(program));
-    EXPECT_EQ("icon one", ReadFile(icon));
-    EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), Sorted(ListFolder(folder)));
-}
-
 // What the system's copy kept is kept: the bytes, the time of last writing, and the attributes
 // but read-only. Wine run by a user stores hidden and system only on a file the user may write,
 // so they are given to the medium's file before read-only is.

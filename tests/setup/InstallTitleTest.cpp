@@ -107,8 +107,10 @@ TEST_F(InstallTitle, TheCopyMessageTakesAnyNameWhole) {
 }
 
 // Files from a CD are read-only and a copy takes that over; an installed one must not be.
+// Wine run by a user stores hidden only on a file the user may write: it comes first.
 TEST_F(InstallTitle, CopiesOfReadOnlyFilesAreWritableAndKeepTheirOtherAttributes) {
     const std::string files[] = {"Pimlo\\Pimlo.exe", "Pimlo\\Pimlo.ico"};
+    ASSERT_TRUE(SetFileAttributesA((source + files[0]).c_str(), FILE_ATTRIBUTE_HIDDEN));
     ASSERT_TRUE(SetFileAttributesA((source + files[0]).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
     ASSERT_TRUE(SetFileAttributesA((source + files[1]).c_str(), FILE_ATTRIBUTE_READONLY));
     ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE);
