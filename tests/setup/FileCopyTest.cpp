@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Handles.h"
-#include "tests/setup/SetupProbe.h"
+#include "tests/setup/ShortcutFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
@@ -66,19 +66,15 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
 }
 
 // A title installed once from a medium, with a new edition of it on the medium since.
-class SecondRun : public testing::Test {
+class SecondRun : public ShortcutFixture {
 protected:
     void SetUp() override {
-        TestApp().boxes.clear();
-        dir = FreshTempDir("file-copy");
+        ShortcutFixture::SetUp();
         source = dir + "\\medium\\";
         install = dir + "\\install\\";
         folder = install + "Pimlo";
         program = folder + "\\Pimlo.exe";
         icon = folder + "\\Pimlo.ico";
-        const std::string programs = dir + "\\Programs";
-        CreateDirectoryA(programs.c_str(), nullptr);
-        ops.programs = [programs] { return programs; };
         CreateDirectoryA(source.c_str(), nullptr);
         CreateDirectoryA((source + "Pimlo").c_str(), nullptr);
         WriteFile(source + "Pimlo\\Pimlo.exe", "program one");
@@ -89,8 +85,6 @@ protected:
         WriteFile(source + "Pimlo\\Pimlo.exe", "program two");
         WriteFile(source + "Pimlo\\Pimlo.ico", "icon two");
     }
-    void TearDown() override { RemoveTree(dir); }
-
     void Install() { ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE); }
 
     // The program could not be copied: told once, the installed one kept byte for byte with its
@@ -103,9 +97,7 @@ protected:
         EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), Sorted(ListFolder(folder)));
     }
 
-    ComInit com;
-    SetupProbe ops;
-    std::string dir, source, install, folder, program, icon;
+    std::string source, install, folder, program, icon;
 };
 
 struct HeldTarget {

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "install/Catalogue.h"
 #include "res/resource.h"
 #include "tests/setup/ShortcutFixture.h"
@@ -18,6 +20,7 @@ public:
     std::string InstallTitle(std::string sourceRoot, std::string installRoot, std::string folderName,
                              std::string displayName, BOOL copyFiles) override {
         modes.push_back({"install " + folderName, GetErrorMode()});
+        if (onInstall) onInstall(folderName);
         return SetupProbe::InstallTitle(sourceRoot, installRoot, folderName, displayName, copyFiles);
     }
     HRESULT CreateShortcut(const std::string& description, const std::string& target,
@@ -30,6 +33,7 @@ public:
 
     std::string programFiles, sourceRoot;
     std::vector<std::pair<std::string, UINT>> modes;
+    std::function<void(const std::string& folder)> onInstall;
 };
 
 // Presses Quitter on this thread's launch panel once it shows, and notes the error mode then.
@@ -97,5 +101,23 @@ TEST_F(InstallationRun, HoldsQuietDriveErrorsWhileItWorksAndRestoresTheModeAfter
     EXPECT_EQ(before, after);
     EXPECT_EQ(std::vector<std::string>{LoadResString(IDS_START_MENU_HINT)}, BoxTexts());
     EXPECT_EQ("Pimlo program", ReadFile(run.programFiles + "\\Quenvik\\Pimlo\\Pimlo.exe"));
+}
+// Between one entry and the next the notice answers: what was queued meanwhile is dispatched
+// before the next entry is installed.
+TEST_F(InstallationRun, DispatchesWhatIsQueuedBeforeEachEntry) {
+    std::vector<std::string> entries, waiting;
+    run.onInstall = [&](const std::string& folder) {
+        entries.push_back(folder);
+        MSG msg;
+        if (PeekMessageA(&msg, reinterpret_cast<HWND>(-1), WM_APP, WM_APP, PM_NOREMOVE))
+            waiting.push_back(folder);
+        PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0);
+    };
+    Run(0);
+    MSG msg;
+    while (PeekMessageA(&msg, reinterpret_cast<HWND>(-1), WM_APP, WM_APP, PM_REMOVE)) {
+    }
+    EXPECT_EQ((std::vector<std::string>{"Pimlo", "Zig2", "Nessa", "Demo"}), entries);
+    EXPECT_EQ(std::vector<std::string>{}, waiting) << "entries begun with a message still queued";
 }
 }  // namespace
