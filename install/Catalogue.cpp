@@ -6,20 +6,28 @@
 #include "res/resource.h"
 
 namespace {
-// A title the user may tick. It is copied, its name comes from the string table and is its
-// panel label too, and its button looks the same focused as not.
-constexpr CatalogueEntry Title(UINT checkbox, UINT name, const char* folder, UINT button,
-                               UINT label, UINT image, UINT pressedImage) {
+// What every entry has: its folder, its panel button and label, and its button's images, which
+// look the same focused as not.
+constexpr CatalogueEntry Entry(const char* folder, UINT button, UINT label, UINT labelText,
+                               UINT image, UINT pressedImage, bool copyFiles) {
     CatalogueEntry e{};
-    e.checkboxId = checkbox;
-    e.displayNameId = name;
     e.folder = folder;
     e.buttonId = button;
     e.labelId = label;
-    e.labelTextId = name;
+    e.labelTextId = labelText;
     e.imageNormal = e.imageFocused = image;
     e.imagePressed = pressedImage;
-    e.copyFiles = true;
+    e.copyFiles = copyFiles;
+    return e;
+}
+
+// A title the user may tick. It is copied, and its name comes from the string table and is its
+// panel label too.
+constexpr CatalogueEntry Title(UINT checkbox, UINT name, const char* folder, UINT button,
+                               UINT label, UINT image, UINT pressedImage) {
+    CatalogueEntry e = Entry(folder, button, label, name, image, pressedImage, true);
+    e.checkboxId = checkbox;
+    e.displayNameId = name;
     return e;
 }
 
@@ -27,15 +35,8 @@ constexpr CatalogueEntry Title(UINT checkbox, UINT name, const char* folder, UIN
 // although its panel label is.
 constexpr CatalogueEntry Demo(const char* name, const char* folder, UINT button, UINT label,
                               UINT labelText, UINT image, UINT pressedImage) {
-    CatalogueEntry e{};
+    CatalogueEntry e = Entry(folder, button, label, labelText, image, pressedImage, false);
     e.fixedName = name;
-    e.folder = folder;
-    e.buttonId = button;
-    e.labelId = label;
-    e.labelTextId = labelText;
-    e.imageNormal = e.imageFocused = image;
-    e.imagePressed = pressedImage;
-    e.copyFiles = false;
     return e;
 }
 

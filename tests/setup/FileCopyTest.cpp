@@ -66,19 +66,13 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
 }
 
 // A title installed once from a medium, with a new edition of it on the medium since.
-class SecondRun : public ShortcutFixture {
+class SecondRun : public OneEntryMedium {
 protected:
     void SetUp() override {
-        ShortcutFixture::SetUp();
-        source = dir + "\\medium\\";
-        install = dir + "\\install\\";
+        OneEntryMedium::SetUp();
         folder = install + "Pimlo";
         program = folder + "\\Pimlo.exe";
         icon = folder + "\\Pimlo.ico";
-        CreateDirectoryA(source.c_str(), nullptr);
-        CreateDirectoryA((source + "Pimlo").c_str(), nullptr);
-        WriteFile(source + "Pimlo\\Pimlo.exe", "program one");
-        WriteFile(source + "Pimlo\\Pimlo.ico", "icon one");
         Install();
         ASSERT_EQ("program one", ReadFile(program));
         ASSERT_TRUE(TestApp().boxes.empty());
@@ -97,7 +91,7 @@ protected:
         EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), Sorted(ListFolder(folder)));
     }
 
-    std::string source, install, folder, program, icon;
+    std::string folder, program, icon;
 };
 
 struct HeldTarget {

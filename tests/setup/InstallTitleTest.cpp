@@ -13,20 +13,7 @@ std::vector<std::string> OperationCalls(const std::vector<std::string>& calls) {
     return kept;
 }
 
-// A medium with one entry folder holding its program and icon.
-class InstallTitle : public ShortcutFixture {
-protected:
-    void SetUp() override {
-        ShortcutFixture::SetUp();
-        source = dir + "\\medium\\";
-        install = dir + "\\install\\";
-        CreateDirectoryA(source.c_str(), nullptr);
-        CreateDirectoryA((source + "Pimlo").c_str(), nullptr);
-        WriteFile(source + "Pimlo\\Pimlo.exe", "program one");
-        WriteFile(source + "Pimlo\\Pimlo.ico", "icon one");
-    }
-    std::string source, install;
-};
+class InstallTitle : public OneEntryMedium {};
 
 TEST_F(InstallTitle, CopiesTheFilesAndWritesTheShortcut) {
     const std::string name = LoadResString(IDS_TITLE1);

@@ -55,3 +55,18 @@ protected:
     SetupProbe ops;
     std::string dir, programs;
 };
+
+// A medium with one entry folder holding its program and icon, and an install root beside it.
+class OneEntryMedium : public ShortcutFixture {
+protected:
+    void SetUp() override {
+        ShortcutFixture::SetUp();
+        source = dir + "\\medium\\";
+        install = dir + "\\install\\";
+        CreateDirectoryA(source.c_str(), nullptr);
+        CreateDirectoryA((source + "Pimlo").c_str(), nullptr);
+        WriteFile(source + "Pimlo\\Pimlo.exe", "program one");
+        WriteFile(source + "Pimlo\\Pimlo.ico", "icon one");
+    }
+    std::string source, install;
+};
