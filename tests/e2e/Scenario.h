@@ -43,6 +43,8 @@ public:
         RemoveTree(kFallbackRoot);
         RemoveTree(ProgramsFolder() + "\\Quenvik");
         RemoveTree("C:\\Program.exe");
+        // The last run may have left F: read-only, as a CD; only root could then clear it.
+        if (Exists("F:\\")) SetMediumWritable(true);
         RemoveTree("F:\\Pimlo");
         RemoveTree("F:\\Zig2");
         RemoveTree("F:\\Nessa");

@@ -214,7 +214,12 @@ TEST_F(InstallTitle, TheCopyMessageTakesAnyNameWhole) {
 // Files from a CD are read-only and a copy takes that over; an installed one must not be.
 TEST_F(InstallTitle, CopiesOfReadOnlyFilesAreWritableAndKeepTheirOtherAttributes) {
     const std::string files[] = {"Pimlo\\Pimlo.exe", "Pimlo\\Pimlo.ico"};
+    // Wine, run by an ordinary user, takes the write permission off before it stores the other
+    // marks, and then cannot store them: the hidden mark goes first.
+    ASSERT_TRUE(SetFileAttributesA((source + files[0]).c_str(), FILE_ATTRIBUTE_HIDDEN));
     ASSERT_TRUE(SetFileAttributesA((source + files[0]).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    const DWORD marks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    ASSERT_EQ(marks, GetFileAttributesA((source + files[0]).c_str()) & marks);
     ASSERT_TRUE(SetFileAttributesA((source + files[1]).c_str(), FILE_ATTRIBUTE_READONLY));
     ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE);
     EXPECT_TRUE(TestApp().boxes.empty());
