@@ -17,4 +17,7 @@ source tools/wine-session.sh
 begin_win64_prefix "$BUILD_DIR/wine-test64" "$BUILD_DIR/medium"
 start_session "$BUILD_DIR/wine-test" "$BUILD_DIR/medium"
 start_win64_session
+[ -z "$MISSING_FIXTURES" ] ||
+  echo "note: $FIXTURES_DIR lacks $MISSING_FIXTURES; the cases that need them skip" \
+    "(sudo bash tools/fixtures.sh prepares them)"
 ctest --preset mingw -j "$(nproc)" "$@"

@@ -77,16 +77,19 @@ start_xvfb() {
 }
 
 # map_fixtures: the media of tools/fixtures.sh that are in place, as drives of the prefix: H: the
-# small volume, I: the scratched disc and J: its files, K: the slow disc and L: its files.
+# small volume, I: the scratched disc and J: its files, K: the slow disc and L: its files. Those
+# not in place are named in MISSING_FIXTURES.
+MISSING_FIXTURES=""
 map_fixtures() {
   local letter_name letter name
+  MISSING_FIXTURES=""
   for letter_name in h:small-volume i:scratched-disc j:scratched-disc-files k:slow-disc l:slow-disc-files; do
     letter=${letter_name%%:*}
     name=${letter_name#*:}
-    case $name in
-      *-files) mountpoint -q "$FIXTURES_DIR/${name%-files}" 2>/dev/null || continue ;;
-      *) mountpoint -q "$FIXTURES_DIR/$name" 2>/dev/null || continue ;;
-    esac
+    if ! mountpoint -q "$FIXTURES_DIR/${name%-files}" 2>/dev/null; then
+      [ "$name" != "${name%-files}" ] || MISSING_FIXTURES+="${MISSING_FIXTURES:+, }$name"
+      continue
+    fi
     ln -sfn "$FIXTURES_DIR/$name" "$WINEPREFIX/dosdevices/$letter:"
   done
 }
