@@ -9,10 +9,11 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   clang lld
   googletest
-  wine wine32:i386 fonts-wine
+  wine wine32:i386 wine64 fonts-wine
   xvfb x11-utils imagemagick
   liblnk-utils
   python3-minimal python3-pefile python3-pycdlib
+  python3-fusepy libfuse2
   xorriso
   faketime osslsigncode openssl p7zip-full git
 )

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs all tests under Wine, in a fresh prefix and a private display.
+# Builds everything and runs all tests under Wine, in a fresh prefix and a private display, with
+# a fresh 64-bit prefix and a display of its own beside them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,6 +9,15 @@ bash tools/build.sh
 # build is run.
 bash tools/build.sh clang
 
+# Root can mount the media of the full-disk, read-error and slow-disc cases; for an ordinary user
+# someone with root has made them (sudo bash tools/fixtures.sh), or those cases say why they skip.
+[ "$(id -u)" -ne 0 ] || bash tools/fixtures.sh
+
 source tools/wine-session.sh
+begin_win64_prefix "$BUILD_DIR/wine-test64" "$BUILD_DIR/medium"
 start_session "$BUILD_DIR/wine-test" "$BUILD_DIR/medium"
+start_win64_session
+[ -z "$MISSING_FIXTURES" ] ||
+  echo "note: $FIXTURES_DIR lacks $MISSING_FIXTURES; the cases that need them skip" \
+    "(sudo bash tools/fixtures.sh prepares them)"
 ctest --preset mingw -j "$(nproc)" "$@"

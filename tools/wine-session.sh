@@ -3,7 +3,12 @@
 # start_session does all of it; a step that fails says which and shows what it printed.
 
 BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/mingw}
+# The media only root can make (tools/fixtures.sh), when someone has made them.
+FIXTURES_DIR=${FIXTURES_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/fixtures}
 export WINEDEBUG=${WINEDEBUG:--all}
+# Each prefix is made for its own architecture; a WINEARCH=win32 left over stops wine in a
+# 64-bit one.
+unset WINEARCH
 # No host menu entries for saved shortcuts, no offers to install Mono or Gecko.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -12,9 +17,9 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 SESSION_SCREEN=${SESSION_SCREEN:-2560x1440}
 SESSION_DESKTOP=${SESSION_DESKTOP:-1024x768}
 
-XVFB_PID=""
-WINESERVER_STARTED=""
-XVFB_LOG=""
+# What was started here, to be stopped again: Xvfb servers and the prefixes whose wineserver runs.
+XVFB_PIDS=()
+SERVER_PREFIXES=()
 
 # Under set -e a failing command ends the script; say which one and where. A function that
 # returns a failure has said why itself.
@@ -54,33 +59,59 @@ remove_build_dir() {
 }
 
 start_xvfb() {
-  local fifo display
+  local fifo display log
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  XVFB_LOG=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "${SESSION_SCREEN}x24" -nolisten tcp 3>"$fifo" >"$XVFB_LOG" 2>&1 &
-  XVFB_PID=$!
+  log=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "${SESSION_SCREEN}x24" -nolisten tcp 3>"$fifo" >"$log" 2>&1 &
+  XVFB_PIDS+=($!)
   if ! read -r -t 30 display <"$fifo"; then
     rm -f "$fifo"
     echo "Xvfb did not start within 30 s; its output:" >&2
-    sed 's/^/  | /' "$XVFB_LOG" >&2
+    sed 's/^/  | /' "$log" >&2
+    rm -f "$log"
     return 1
   fi
-  rm -f "$fifo"
+  rm -f "$fifo" "$log"
   export DISPLAY=":$display"
 }
 
-# make_prefix DIR MEDIUM: a fresh 32-bit prefix with a copy of the medium as CD-ROM drive D:,
-# read-only as a pressed CD's files and folders are, an empty CD-ROM drive E:, a drive F: for
-# media the tests lay out themselves, and a CD-ROM drive G: for the files of the medium's image.
+# map_fixtures: the media of tools/fixtures.sh that are in place, as drives of the prefix: H: the
+# small volume, I: the scratched disc and J: its files, K: the slow disc and L: its files. Those
+# not in place are named in MISSING_FIXTURES.
+MISSING_FIXTURES=""
+map_fixtures() {
+  local letter_name letter name
+  MISSING_FIXTURES=""
+  for letter_name in h:small-volume i:scratched-disc j:scratched-disc-files k:slow-disc l:slow-disc-files; do
+    letter=${letter_name%%:*}
+    name=${letter_name#*:}
+    if ! mountpoint -q "$FIXTURES_DIR/${name%-files}" 2>/dev/null; then
+      [ "$name" != "${name%-files}" ] || MISSING_FIXTURES+="${MISSING_FIXTURES:+, }$name"
+      continue
+    fi
+    ln -sfn "$FIXTURES_DIR/$name" "$WINEPREFIX/dosdevices/$letter:"
+  done
+}
+
+# make_prefix [--win64] DIR MEDIUM: a fresh prefix (32-bit, or 64-bit with WoW64) with a copy of
+# the medium as CD-ROM drive D:, read-only as a pressed CD's files and folders are, an empty
+# CD-ROM drive E:, a drive F: for media the tests lay out themselves, a CD-ROM drive G: for the
+# files of the medium's image, and the prepared fixtures from H: on.
 make_prefix() {
+  local arch=win32 view=""
+  if [ "$1" = --win64 ]; then
+    # There reg.exe is the 32-bit one, which writes Wine's own keys into the 32-bit view.
+    arch=win64 view=/reg:64
+    shift
+  fi
   export WINEPREFIX=$1
   local medium
   medium=$(realpath -e "$2")
   # The media of the last session may have been left without write permission.
   [ -d "$WINEPREFIX" ] && chmod -R u+w "$WINEPREFIX"/medium-* 2>/dev/null || true
   remove_build_dir "$WINEPREFIX"
-  logged "Creating the Wine prefix $WINEPREFIX" env WINEARCH=win32 timeout 300 wineboot -i
+  logged "Creating the Wine prefix $WINEPREFIX" env WINEARCH=$arch timeout 300 wineboot -i
   logged "Waiting for wineboot's server to exit" timeout 60 wineserver -w
   # The profile's folders of its own, not links into $HOME.
   local link
@@ -97,14 +128,17 @@ make_prefix() {
   ln -sfn "$WINEPREFIX/medium-f" "$WINEPREFIX/dosdevices/f:"
   mkdir -p "$WINEPREFIX/medium-iso"
   ln -sfn "$WINEPREFIX/medium-iso" "$WINEPREFIX/dosdevices/g:"
+  map_fixtures
   # A program that crashes prints its backtrace and ends, rather than wait on the crash dialog.
   local reg
   for reg in \
       "HKCU\\Software\\Wine\\Explorer /v Desktop /d Default" \
       "HKCU\\Software\\Wine\\Explorer\\Desktops /v Default /d $SESSION_DESKTOP" \
-      "HKLM\\Software\\Wine\\Drives /v d: /d cdrom" \
-      "HKLM\\Software\\Wine\\Drives /v e: /d cdrom" \
-      "HKLM\\Software\\Wine\\Drives /v g: /d cdrom" \
+      "HKLM\\Software\\Wine\\Drives /v d: /d cdrom $view" \
+      "HKLM\\Software\\Wine\\Drives /v e: /d cdrom $view" \
+      "HKLM\\Software\\Wine\\Drives /v g: /d cdrom $view" \
+      "HKLM\\Software\\Wine\\Drives /v i: /d cdrom $view" \
+      "HKLM\\Software\\Wine\\Drives /v k: /d cdrom $view" \
       "HKCU\\Software\\Wine\\WineDbg /v ShowCrashDialog /t REG_DWORD /d 0"; do
     # shellcheck disable=SC2086
     logged "Setting the prefix's registry" timeout 60 wine reg add $reg /f
@@ -121,7 +155,7 @@ start_wineserver() {
     echo "wineserver -p failed to start for $WINEPREFIX" >&2
     return 1
   fi
-  WINESERVER_STARTED=1
+  SERVER_PREFIXES+=("$WINEPREFIX")
   if ! timeout 60 wine cmd /c exit >/dev/null 2>&1 </dev/null; then
     echo "The prefix's services did not start within 60 s (wine cmd /c exit failed)" >&2
     return 1
@@ -129,36 +163,66 @@ start_wineserver() {
   (wine explorer "/desktop=Default,$SESSION_DESKTOP" >/dev/null 2>&1 </dev/null &)
 }
 
-# start_session [--host-display] PREFIX MEDIUM: a display (our own Xvfb unless --host-display),
-# a fresh prefix at PREFIX with MEDIUM as D:, and its server; stopped again when the script exits.
+# start_session [--host-display] [--win64] PREFIX MEDIUM: a display (our own Xvfb unless
+# --host-display), a fresh prefix at PREFIX (64-bit with --win64) with MEDIUM as D:, and its
+# server; exports DISPLAY and WINEPREFIX for them. Called again, it starts another session beside
+# the first; all are stopped again when the script exits.
 start_session() {
-  local own_display=1
+  local own_display=1 arch=()
   if [ "${1:-}" = --host-display ]; then
     own_display=""
     shift
   fi
+  if [ "${1:-}" = --win64 ]; then
+    arch=(--win64)
+    shift
+  fi
   trap stop_session EXIT
   [ -z "$own_display" ] || start_xvfb
-  make_prefix "$1" "$2"
+  make_prefix "${arch[@]}" "$1" "$2"
   start_wineserver
 }
 
-stop_session() {
-  if [ -n "$WINESERVER_STARTED" ]; then
-    timeout 30 wineserver -k >/dev/null 2>&1 || true
-    WINESERVER_STARTED=""
+# begin_win64_prefix PREFIX MEDIUM, then start_session for the main prefix, then
+# start_win64_session: a 64-bit prefix (WoW64) beside the main one, made in the background while
+# the main session starts, since it takes twice as long. start_win64_session waits for it, starts
+# its own display and server, and exports them as WIN64_PREFIX and WIN64_DISPLAY, leaving DISPLAY
+# and WINEPREFIX to the main session.
+WIN64_MAKER=""
+begin_win64_prefix() {
+  trap stop_session EXIT
+  export WIN64_PREFIX=$1
+  make_prefix --win64 "$1" "$2" &
+  WIN64_MAKER=$!
+}
+
+start_win64_session() {
+  local display=${DISPLAY:-} prefix=${WINEPREFIX:-}
+  if ! wait "$WIN64_MAKER"; then
+    echo "Making the 64-bit prefix $WIN64_PREFIX failed; what it said is above" >&2
+    return 1
   fi
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null || true
+  start_xvfb
+  export WIN64_DISPLAY=$DISPLAY WINEPREFIX=$WIN64_PREFIX
+  start_wineserver
+  export DISPLAY=$display WINEPREFIX=$prefix
+}
+
+stop_session() {
+  local prefix pid i
+  for prefix in "${SERVER_PREFIXES[@]}"; do
+    WINEPREFIX=$prefix timeout 30 wineserver -k >/dev/null 2>&1 || true
+  done
+  SERVER_PREFIXES=()
+  for pid in "${XVFB_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
     # Xvfb ends on TERM at once; one that does not is killed after 10 s.
-    local i
     for i in $(seq 100); do
-      kill -0 "$XVFB_PID" 2>/dev/null || break
+      kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
-    kill -9 "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=""
-    rm -f "$XVFB_LOG"
-  fi
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  XVFB_PIDS=()
 }

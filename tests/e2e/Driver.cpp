@@ -247,6 +247,7 @@ bool StartOnHost(std::string commandLine) {
 bool SetMediumWritable(bool writable) {
     // Folders have no read-only mark of their own in Wine; the permissions are the host's, so
     // the host's chmod sets them, and the drive is watched until they show.
+    if (AllReadOnly("F:\\", !writable)) return true;
     const char* prefix = getenv("WINEPREFIX");
     if (!prefix) return false;
     return StartOnHost(std::string("/bin/chmod -R ") + (writable ? "u+w" : "a-w") + " \"" + prefix +

@@ -95,8 +95,10 @@ TEST_F(FaultMatrix, SourceDriveWithNoDisk) {
     std::string unixFolder = std::string("Z:") + prefix + "\\medium-f";
     for (char& c : unixFolder) if (c == '/') c = '\\';
     Run([&](HWND) {
-        // The host takes it: Wine would keep the running SETUP.EXE, and with it the folder.
-        ASSERT_TRUE(StartOnHost(std::string("/bin/rm -rf \"") + prefix + "/medium-f\""));
+        // The host takes it: Wine would keep the running SETUP.EXE, and with it the folder. The
+        // medium is read-only, which stops rm for anyone but root.
+        const std::string folder = std::string("'") + prefix + "/medium-f'";
+        ASSERT_TRUE(StartOnHost("/bin/sh -c \"chmod -R u+w " + folder + " && rm -rf " + folder + "\""));
         EXPECT_TRUE(PollUntil([] { return !Exists("F:\\"); })) << "the disk did not go";
     });
     CreateDirectoryA(unixFolder.c_str(), nullptr);

@@ -20,9 +20,17 @@ inline ::testing::AssertionResult CentredOnScreen(HWND w) {
     return ::testing::AssertionFailure() << "off the middle of the screen by " << dx << ", " << dy;
 }
 
+// The program-files folder the system gives a 32-bit program: on 64-bit Windows (WoW64), the
+// one kept for 32-bit programs.
+inline std::string ProgramFilesFolder() {
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64 ? "C:\\Program Files (x86)" : "C:\\Program Files";
+}
+
 class Scenario : public testing::Test {
 protected:
-    static constexpr const char* kInstallRoot = "C:\\Program Files\\Quenvik";
+    static inline const std::string kProgramFiles = ProgramFilesFolder();
+    static inline const std::string kInstallRoot = kProgramFiles + "\\Quenvik";
     static constexpr const char* kFallbackRoot = "C:\\Quenvik";
     static constexpr const char* kRegistryKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
@@ -33,7 +41,7 @@ protected:
     }
     void TearDown() override {
         CloseSampleTitles();
-        SetProgramFilesValue("C:\\Program Files");
+        SetProgramFilesValue(kProgramFiles.c_str());
         Clean();
     }
 
@@ -43,6 +51,8 @@ public:
         RemoveTree(kFallbackRoot);
         RemoveTree(ProgramsFolder() + "\\Quenvik");
         RemoveTree("C:\\Program.exe");
+        // The last run may have left F: read-only, as a CD; only root could then clear it.
+        if (Exists("F:\\")) SetMediumWritable(true);
         RemoveTree("F:\\Pimlo");
         RemoveTree("F:\\Zig2");
         RemoveTree("F:\\Nessa");

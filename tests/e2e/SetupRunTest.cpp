@@ -5,7 +5,9 @@ namespace {
 using SetupRun = Scenario;
 
 TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnds) {
-    // The medium is read-only, files and folders, as a pressed CD is.
+    // The medium is a CD-ROM drive (on 64-bit Windows too), read-only, files and folders, as a
+    // pressed CD is.
+    ASSERT_EQ(UINT{DRIVE_CDROM}, GetDriveTypeA("D:\\"));
     ASSERT_TRUE(GetFileAttributesA("D:\\Pimlo\\Pimlo.exe") & FILE_ATTRIBUTE_READONLY);
     ASSERT_TRUE(GetFileAttributesA("D:\\Pimlo") & FILE_ATTRIBUTE_READONLY);
     // A program where an unquoted command line would start instead of the title.
@@ -32,8 +34,11 @@ TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnd
     }
     EXPECT_FALSE(Exists(root + "Nessa"));
     EXPECT_EQ((std::vector<std::string>{"Pimlo", "Zig2"}), ListFolder(kInstallRoot));
-    EXPECT_TRUE(Exists(Link(0)));
-    EXPECT_TRUE(Exists(Link(1)));
+    const char* const folders[] = {"Pimlo", "Zig2"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string program = root + folders[i] + "\\" + folders[i] + ".exe";
+        EXPECT_NE(std::string::npos, ReadFile(Link(i)).find(program)) << Link(i) << " misses " << program;
+    }
     EXPECT_FALSE(Exists(menu + "\\" + title[2]));
     EXPECT_TRUE(Exists(DemoLink()));
     EXPECT_EQ(3u, ListFolder(menu).size());

@@ -9,6 +9,8 @@ src=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 work=${2:-$src/build/mingw/reproducible}
 if ! commit=$(git -C "$src" rev-parse --verify -q HEAD 2>/dev/null); then
   echo "skipped: $src is not a git checkout"
+  # Where nothing may be skipped (CI), a checkout that is no git one is a failure.
+  [ -z "${SETUP_TESTS_NO_SKIP:-}" ] || { echo "FAIL: SETUP_TESTS_NO_SKIP is set"; exit 1; }
   exit 77
 fi
 [ -z "$(git -C "$src" status --porcelain --untracked-files=no)" ] ||

@@ -106,7 +106,10 @@ class SignedBuild(unittest.TestCase):
                     self.assertNotIn(needle, read(path), path)
 
     def test_signed_program_runs_the_typical_install_from_the_image(self):
-        shutil.rmtree(DRIVE_G, ignore_errors=True)
+        # An earlier check leaves the drive read-only, as a CD, which only root could remove.
+        if os.path.isdir(DRIVE_G):
+            subprocess.run(["chmod", "-R", "u+w", DRIVE_G], check=True)
+        shutil.rmtree(DRIVE_G)
         shutil.copytree(os.path.join(BUILD, "medium"), DRIVE_G)
         self.assertEqual(read_iso("/SETUP.EXE"), read(os.path.join(DRIVE_G, "SETUP.EXE")))
         env = dict(os.environ, SETUP_MEDIUM="G:")
