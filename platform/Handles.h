@@ -93,12 +93,8 @@ template <class I>
 class ComPtr {
 public:
     ComPtr() = default;
+    // Moves by construction only: nothing assigns one to another.
     ComPtr(ComPtr&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
-    ComPtr& operator=(ComPtr&& o) noexcept {
-        reset();
-        m_p = std::exchange(o.m_p, nullptr);
-        return *this;
-    }
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
     ~ComPtr() { reset(); }
@@ -140,7 +136,6 @@ public:
     }
     ComInit(const ComInit&) = delete;
     ComInit& operator=(const ComInit&) = delete;
-    HRESULT result() const { return m_hr; }
 
 private:
     HRESULT m_hr;

@@ -290,6 +290,10 @@ namespace {
 class RunProbe : public SetupProbe {
 public:
     LONG GetProgramFilesDir(std::string& out) override {
+        EnumThreadWindows(GetCurrentThreadId(), &FindNotice, reinterpret_cast<LPARAM>(&notice));
+        // A dialog given the focus hands it on to its first control.
+        const HWND focus = GetFocus();
+        noticeHasFocus = notice && (focus == notice || IsChild(notice, focus));
         out = programFiles;
         return ERROR_SUCCESS;
     }
@@ -309,6 +313,16 @@ public:
 
     std::string programFiles, sourceRoot;
     std::vector<std::pair<std::string, UINT>> modes;
+    // The wait notice shown when the work began, and whether it had the keyboard focus then.
+    HWND notice = nullptr;
+    bool noticeHasFocus = false;
+
+private:
+    static BOOL CALLBACK FindNotice(HWND w, LPARAM found) {
+        if (!::GetDlgItem(w, IDC_WAIT_TEXT) || !IsWindowVisible(w)) return TRUE;
+        *reinterpret_cast<HWND*>(found) = w;
+        return FALSE;
+    }
 };
 
 // Presses Quitter on this thread's launch panel once it shows, and notes the error mode then.
@@ -376,5 +390,11 @@ TEST_F(InstallationRun, HoldsQuietDriveErrorsWhileItWorksAndRestoresTheModeAfter
     EXPECT_EQ(before, after);
     EXPECT_EQ(std::vector<std::string>{LoadResString(IDS_START_MENU_HINT)}, BoxTexts());
     EXPECT_EQ("Pimlo program", ReadFile(run.programFiles + "\\Quenvik\\Pimlo\\Pimlo.exe"));
+}
+
+TEST_F(InstallationRun, GivesTheWaitNoticeTheKeyboardFocus) {
+    Run(0);
+    ASSERT_TRUE(run.notice) << "no wait notice was shown when the work began";
+    EXPECT_TRUE(run.noticeHasFocus);
 }
 }  // namespace
