@@ -392,8 +392,25 @@ TEST_F(InstallationRun, HoldsQuietDriveErrorsWhileItWorksAndRestoresTheModeAfter
     EXPECT_EQ("Pimlo program", ReadFile(run.programFiles + "\\Quenvik\\Pimlo\\Pimlo.exe"));
 }
 
-TEST_F(InstallationRun, GivesTheWaitNoticeTheKeyboardFocus) {
+// A window that, sent WM_APP, leaves no window of its thread with the keyboard focus.
+LRESULT CALLBACK DropsTheFocus(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) SetFocus(nullptr);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(InstallationRun, GivesTheWaitNoticeTheKeyboardFocusOnceItsMessagesAreDispatched) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = &DropsTheFocus;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "DropsTheFocus";
+    RegisterClassA(&wc);
+    HWND dropper = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   wc.hInstance, nullptr);
+    ASSERT_TRUE(dropper);
+    // Queued before OK, so that the notice's flush dispatches it.
+    PostMessageA(dropper, WM_APP, 0, 0);
     Run(0);
+    DestroyWindow(dropper);
     ASSERT_TRUE(run.notice) << "no wait notice was shown when the work began";
     EXPECT_TRUE(run.noticeHasFocus);
 }
