@@ -53,7 +53,8 @@ void CleanInstall() {
     RemoveTree(ProgramsFolder() + "\\Quenvik");
 }
 
-// Runs the setup through a full installation; `onPanel` sees the time from OK to the panel.
+// Runs the setup through a full installation; gives the time from OK to the panel shown and
+// the peak working set, each where asked.
 bool FullRun(const std::string& exe, double* okToPanel, SIZE_T* peak) {
     CleanInstall();
     SetupProcess p(exe);

@@ -32,6 +32,7 @@ void CWaitDlg::ShowMessage(const std::string& text) {
     }
 }
 
+// Kept as the notice's handler of clicks on its frame: the system's handling is all they need.
 void CWaitDlg::OnNcLButtonDown(WPARAM, LPARAM) { Default(); }
 
 // Keys typed at the notice do nothing.
