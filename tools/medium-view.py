@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""A read-only view of a folder through FUSE, as a disc in a drive: nothing can be written, and
+reads can be made as slow as a CD's or fail past an offset, as on a scratched disc.
+
+    medium-view.py SOURCE MOUNTPOINT [--rate BYTES_PER_S] [--fail-after BYTES]
+
+--rate BYTES_PER_S   deliver file data at this steady rate (7800000 is a 52x CD drive)
+--fail-after BYTES   every read of a file that reaches past this offset fails with EIO
+
+It stays in the foreground until the view is unmounted (fusermount -u MOUNTPOINT or umount).
+Mounting needs root (or access to /dev/fuse); the view is open to every user (allow_other)."""
+import argparse
+import errno
+import os
+import stat
+import time
+
+from fusepy import FUSE, FuseOSError, Operations
+
+
+class MediumView(Operations):
+    use_ns = True
+
+    def __init__(self, source, rate, fail_after):
+        self.source = os.path.realpath(source)
+        self.rate = rate
+        self.fail_after = fail_after
+        # When the next read may return, so that the rate holds over many reads.
+        self.ready_at = 0.0
+
+    def _path(self, path):
+        return os.path.join(self.source, path.lstrip("/"))
+
+    def getattr(self, path, fh=None):
+        try:
+            st = os.lstat(self._path(path))
+        except OSError as e:
+            raise FuseOSError(e.errno)
+        keys = ("st_mode", "st_nlink", "st_uid", "st_gid", "st_size", "st_atime_ns",
+                "st_mtime_ns", "st_ctime_ns")
+        attrs = {k.replace("_ns", ""): getattr(st, k) for k in keys}
+        # Nothing on a pressed disc can be written.
+        attrs["st_mode"] = st.st_mode & ~(stat.S_IWUSR | stat.S_IWGRP | stat.S_IWOTH)
+        return attrs
+
+    def readdir(self, path, fh):
+        try:
+            return [".", ".."] + os.listdir(self._path(path))
+        except OSError as e:
+            raise FuseOSError(e.errno)
+
+    def open(self, path, flags):
+        if flags & (os.O_WRONLY | os.O_RDWR | os.O_APPEND | os.O_TRUNC | os.O_CREAT):
+            raise FuseOSError(errno.EROFS)
+        try:
+            return os.open(self._path(path), os.O_RDONLY)
+        except OSError as e:
+            raise FuseOSError(e.errno)
+
+    def read(self, path, size, offset, fh):
+        if self.fail_after is not None and offset + size > self.fail_after:
+            raise FuseOSError(errno.EIO)
+        data = os.pread(fh, size, offset)
+        if self.rate:
+            now = time.monotonic()
+            self.ready_at = max(self.ready_at, now) + len(data) / self.rate
+            time.sleep(self.ready_at - now)
+        return data
+
+    def release(self, path, fh):
+        os.close(fh)
+        return 0
+
+    def statfs(self, path):
+        st = os.statvfs(self.source)
+        return {"f_bsize": st.f_bsize, "f_frsize": st.f_frsize, "f_blocks": st.f_blocks,
+                "f_bfree": 0, "f_bavail": 0, "f_files": st.f_files, "f_ffree": 0,
+                "f_namemax": st.f_namemax}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("source")
+    parser.add_argument("mountpoint")
+    parser.add_argument("--rate", type=float, metavar="BYTES_PER_S",
+                        help="deliver file data at this rate (default: as fast as the source)")
+    parser.add_argument("--fail-after", type=int, metavar="BYTES",
+                        help="fail with EIO every read that reaches past this offset of a file")
+    args = parser.parse_args()
+    # One thread, so that reads come one after another at the given rate. No caching of names or
+    # sizes: the tests change the files behind the view between runs.
+    FUSE(MediumView(args.source, args.rate, args.fail_after), args.mountpoint, foreground=True,
+         nothreads=True, ro=True, allow_other=True, fsname="medium-view", subtype="medium-view",
+         attr_timeout=0, entry_timeout=0, negative_timeout=0)
+
+
+if __name__ == "__main__":
+    main()
