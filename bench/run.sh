@@ -74,17 +74,20 @@ judge "Peak memory (least)" "$(least "${rs[@]}")" 1.15 " times the one-dialog fl
 titles=(Pimlo Zig2 Nessa)
 echo "== copying 768 MiB: OK pressed to launch panel shown, all titles ($RUNS runs each)"
 small=()
-for _ in $(seq "$RUNS"); do small+=("$(bench install 1 'F:\SETUP.EXE' | value ok_to_panel_ms)"); done
+for _ in $(seq "$RUNS"); do sync; small+=("$(bench install 1 'F:\SETUP.EXE' | value ok_to_panel_ms)"); done
 for t in "${titles[@]}"; do head -c $((256 << 20)) /dev/urandom >"$F/$t/$t.exe"; done
 # The setup, bare CopyFileA of the same three files and cp of them, one after another in each
-# round, all on the same file system.
+# round, all on the same file system. Each starts with nothing left to write back from the last.
 large=(); copyfile=(); cps=()
 sources=(); for t in "${titles[@]}"; do sources+=("F:\\$t\\$t.exe"); done
 target="$WINEPREFIX/drive_c/cp-target"
 for _ in $(seq "$RUNS"); do
+  sync
   large+=("$(bench install 1 'F:\SETUP.EXE' | value ok_to_panel_ms)")
+  sync
   copyfile+=("$(bench copyfile 'C:\copyfile-target' "${sources[@]}" | value copyfile_ms)")
   remove_build_dir "$target"; mkdir -p "$target"
+  sync
   t0=$(date +%s%N)
   for t in "${titles[@]}"; do cp "$F/$t/$t.exe" "$target/"; done
   t1=$(date +%s%N)

@@ -50,36 +50,28 @@ Apartment Current() {
     return hr == S_FALSE ? Apartment::Multi : Apartment::None;
 }
 
-struct ApartmentCase {
-    const char* name;
-    Apartment before;
-    Apartment inside;
-};
-class ComInitScope : public testing::TestWithParam<ApartmentCase> {};
-
-TEST_P(ComInitScope, LeavesTheThreadInTheApartmentItWasIn) {
-    const ApartmentCase& c = GetParam();
-    Apartment inside = Apartment::None, after = Apartment::None;
-    // A thread of its own, so that no earlier test's apartment is in the way.
-    std::thread([&] {
-        if (c.before != Apartment::None)
-            CoInitializeEx(nullptr, c.before == Apartment::Multi ? COINIT_MULTITHREADED
-                                                                  : COINIT_APARTMENTTHREADED);
-        {
-            ComInit com;
-            inside = Current();
-        }
-        after = Current();
-        if (c.before != Apartment::None) CoUninitialize();
-    }).join();
-    EXPECT_STREQ(Name(c.inside), Name(inside));
-    EXPECT_STREQ(Name(c.before), Name(after));
+TEST(ComInit, LeavesTheThreadInTheApartmentItWasIn) {
+    // Before, and what the scope sees: CoInitialize fails in another apartment and joins its own.
+    const std::pair<Apartment, Apartment> cases[] = {{Apartment::None, Apartment::Single},
+                                                     {Apartment::Single, Apartment::Single},
+                                                     {Apartment::Multi, Apartment::Multi}};
+    for (const auto& [before, expected] : cases) {
+        SCOPED_TRACE(Name(before));
+        Apartment inside = Apartment::None, after = Apartment::None;
+        // A thread of its own, so that no earlier test's apartment is in the way.
+        std::thread([&, before = before] {
+            if (before != Apartment::None)
+                CoInitializeEx(nullptr, before == Apartment::Multi ? COINIT_MULTITHREADED
+                                                                    : COINIT_APARTMENTTHREADED);
+            {
+                ComInit com;
+                inside = Current();
+            }
+            after = Current();
+            if (before != Apartment::None) CoUninitialize();
+        }).join();
+        EXPECT_STREQ(Name(expected), Name(inside));
+        EXPECT_STREQ(Name(before), Name(after));
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Handles, ComInitScope,
-    testing::Values(ApartmentCase{"NoneBefore", Apartment::None, Apartment::Single},
-                    ApartmentCase{"SingleThreadedBefore", Apartment::Single, Apartment::Single},
-                    ApartmentCase{"MultithreadedBefore", Apartment::Multi, Apartment::Multi}),
-    [](const testing::TestParamInfo<ApartmentCase>& info) { return std::string(info.param.name); });
 }  // namespace
