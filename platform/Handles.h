@@ -1,5 +1,6 @@
 #pragma once
-// Move-only owners for the handles and COM pointers the program holds.
+// Owners for the handles and COM pointers the program holds: none is copied, and those tied to
+// one scope do not move.
 
 #include <windows.h>
 #include <objbase.h>
