@@ -4,6 +4,7 @@
 //   bench_driver startup RUNS SETUP FLOOR   process start to first window shown, interleaved
 //   bench_driver install RUNS SETUP          OK pressed to launch panel shown, all titles
 //   bench_driver memory SETUP FLOOR          peak working set of a whole run of each
+//   bench_driver copyfile FOLDER FILE...     bare CopyFileA of each file into FOLDER, once
 #include <windows.h>
 #include <psapi.h>
 
@@ -53,7 +54,8 @@ void CleanInstall() {
     RemoveTree(ProgramsFolder() + "\\Quenvik");
 }
 
-// Runs the setup through a full installation; `onPanel` sees the time from OK to the panel.
+// Runs the setup through a full installation; gives the time from OK to the panel shown and
+// the peak working set, each where asked.
 bool FullRun(const std::string& exe, double* okToPanel, SIZE_T* peak) {
     CleanInstall();
     SetupProcess p(exe);
@@ -61,6 +63,11 @@ bool FullRun(const std::string& exe, double* okToPanel, SIZE_T* peak) {
     if (!selection) return false;
     const double t0 = Now();
     Click(selection, IDOK);
+    // The demo's shortcut is the run's last piece of work. Waiting for it through the file
+    // system, which needs no server call, keeps the wait from slowing the copies it times.
+    const std::string lastFile = ProgramsFolder() + "\\Quenvik\\Demo\\Demo.lnk";
+    if (!SpinUntil([&] { return GetFileAttributesA(lastFile.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+        return false;
     HWND panel = nullptr;
     if (!SpinUntil([&] {
             for (HWND w : p.Windows())
@@ -131,6 +138,25 @@ int main(int argc, char** argv) {
                static_cast<unsigned long>(floorPeak));
         return 0;
     }
-    fprintf(stderr, "usage: bench_driver startup RUNS SETUP FLOOR | install RUNS SETUP | memory SETUP FLOOR\n");
+    if (mode == "copyfile" && argc >= 4) {
+        const std::string folder = argv[2];
+        CreateDirectoryA(folder.c_str(), nullptr);
+        std::vector<std::string> targets;
+        for (int i = 3; i < argc; ++i) {
+            std::string name = argv[i];
+            name.erase(0, name.find_last_of('\\') + 1);
+            targets.push_back(folder + "\\" + name);
+            DeleteFileA(targets.back().c_str());
+        }
+        const double t0 = Now();
+        for (int i = 3; i < argc; ++i)
+            if (!CopyFileA(argv[i], targets[i - 3].c_str(), FALSE))
+                return fprintf(stderr, "CopyFileA failed for %s: %lu\n", argv[i], GetLastError()), 1;
+        printf("copyfile_ms %.1f\n", Now() - t0);
+        for (const std::string& t : targets) DeleteFileA(t.c_str());
+        return 0;
+    }
+    fprintf(stderr, "usage: bench_driver startup RUNS SETUP FLOOR | install RUNS SETUP | memory SETUP FLOOR"
+                    " | copyfile FOLDER FILE...\n");
     return 2;
 }

@@ -83,11 +83,13 @@ void CLaunchDlg::PlaceLaunchEntry(int& y, int step, UINT buttonId, UINT labelId,
     const int x = L / 3;
 
     HWND control = GetDlgItem(buttonId);
+    // Shown with command 3 as the layout always was; the move below sets its place and size.
     ::ShowWindow(control, SW_SHOWMAXIMIZED);
     ::MoveWindow(control, x, y + dy, w, h, TRUE);
     ::BringWindowToTop(control);
 
     HWND label = GetDlgItem(labelId);
+    // The same for the label: the maximised size never shows, as the move follows at once.
     ::ShowWindow(label, SW_SHOWMAXIMIZED);
     ::MoveWindow(label, x + 80, y + dy + 10, w + 200, h / 3, TRUE);
     ::BringWindowToTop(label);

@@ -45,6 +45,7 @@ BOOL CSetupDlg::OnInitDialog() {
     return TRUE;
 }
 
+// Kept as the dialog's own handler of system commands: the system's handling is all they need.
 void CSetupDlg::OnSysCommand(WPARAM, LPARAM) { Default(); }
 
 void CSetupDlg::OnPaint() {

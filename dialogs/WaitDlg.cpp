@@ -25,6 +25,7 @@ void CWaitDlg::ShowMessage(const std::string& text) {
     AfxGetApp()->PumpPendingMessages();
 }
 
+// Kept as the notice's handler of clicks on its frame: the system's handling is all they need.
 void CWaitDlg::OnNcLButtonDown(WPARAM, LPARAM) { Default(); }
 
 // Keys typed at the notice do nothing.

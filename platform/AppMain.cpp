@@ -4,6 +4,7 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     AfxWinInit(instance);
     CWinApp* app = AfxGetApp();
-    if (!app->InitInstance()) return app->ExitInstance();
-    return app->Run();
+    // No message loop follows: whatever InitInstance returns, the process ends here.
+    app->InitInstance();
+    return app->ExitInstance();
 }

@@ -55,11 +55,12 @@ HWND CDialog::Owner() const {
 
 INT_PTR CDialog::DoModal() {
     HWND owner = Owner();
-    const bool disabled = owner && IsWindowEnabled(owner);
-    if (disabled) EnableWindow(owner, FALSE);
+    const bool wasEnabled = owner && IsWindowEnabled(owner);
+    if (wasEnabled) EnableWindow(owner, FALSE);
     const INT_PTR result = DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_idTemplate),
                                            owner, &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
-    if (disabled) EnableWindow(owner, TRUE);
+    // The system's EndDialog enables the owner whatever it was before; one that was disabled stays so.
+    if (owner) EnableWindow(owner, wasEnabled);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Move-only owners for the handles and COM pointers the program holds.
+// Owners for the handles and COM pointers the program holds: none is copied, and those tied to
+// one scope do not move.
 
 #include <windows.h>
 #include <objbase.h>
@@ -99,12 +100,8 @@ template <class I>
 class ComPtr {
 public:
     ComPtr() = default;
+    // Moves by construction only: nothing assigns one to another.
     ComPtr(ComPtr&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
-    ComPtr& operator=(ComPtr&& o) noexcept {
-        reset();
-        m_p = std::exchange(o.m_p, nullptr);
-        return *this;
-    }
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
     ~ComPtr() { reset(); }
@@ -146,7 +143,6 @@ public:
     }
     ComInit(const ComInit&) = delete;
     ComInit& operator=(const ComInit&) = delete;
-    HRESULT result() const { return m_hr; }
 
 private:
     HRESULT m_hr;

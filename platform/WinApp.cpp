@@ -48,12 +48,6 @@ HINSTANCE AfxGetResourceHandle() {
     return g_app && g_app->m_hInstance ? g_app->m_hInstance : GetModuleHandleA(nullptr);
 }
 
-int CWinApp::Run() {
-    while (PumpMessage()) {
-    }
-    return ExitInstance();
-}
-
 BOOL CWinApp::PumpMessage() {
     MSG msg;
     if (GetMessageA(&msg, nullptr, 0, 0) <= 0) return FALSE;

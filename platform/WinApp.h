@@ -14,17 +14,17 @@ public:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
 
-    // Called once by the entry code; FALSE ends the process without a message loop.
-    virtual BOOL InitInstance() { return TRUE; }
-    virtual int Run();
+    // Called once by the entry code; the process ends when it returns. There is no message loop
+    // of the application's own: the program's windows are modal and run their own.
+    virtual BOOL InitInstance() { return FALSE; }
     virtual int ExitInstance() { return 0; }
 
     // Every message box of the program goes through here.
     virtual int DoMessageBox(HWND owner, const std::string& text, const std::string& caption,
                              UINT type);
 
-    // Version-4 programs get three-dimensional controls from the system itself, so there is
-    // nothing left to switch on; kept so that start-up reads as it is meant.
+    // Version-4 programs get three-dimensional controls from the system itself, so this switch
+    // has nothing left to do; it stays for the start-up code that calls it.
     BOOL Enable3dControlsStatic() { return TRUE; }
 
     // Fetches and dispatches one message; FALSE when it was WM_QUIT.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads the built SETUP.EXE with an independent PE reader and compares its resources with
-what the program is meant to carry: strings as Windows-1252 bytes, dialog templates control
-by control, icon and bitmap formats, and the version block."""
+the values written out below: strings as Windows-1252 bytes, dialog templates control by
+control, icon and bitmap formats, and the version block."""
 import struct
 import sys
 import unittest

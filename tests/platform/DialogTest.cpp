@@ -82,7 +82,7 @@ bool CentredOn(const RECT& inner, const RECT& outer) {
 }
 
 enum class Owner { None, VisibleEnabled, HiddenDisabled };
-enum class Expect { ScreenCentre, OwnerCentre, NotCentred, AtMove, AtScreenOrigin };
+enum class Expect { ScreenCentre, OwnerCentre, NotCentred, AtMove, AtScreenOrigin, AtTemplateOrigin };
 
 struct CentringCase {
     const char* name;
@@ -91,6 +91,8 @@ struct CentringCase {
     Owner owner;
     ProbeDialog::Init init;
     Expect expect;
+    // The template's origin in dialog units, for AtTemplateOrigin.
+    int x = 0, y = 0;
 };
 
 class Centring : public testing::TestWithParam<CentringCase> {};
@@ -135,6 +137,22 @@ TEST_P(Centring, FollowsTheRule) {
         EXPECT_EQ(0, dlg.rect.left);
         EXPECT_EQ(0, dlg.rect.top);
         break;
+    case Expect::AtTemplateOrigin: {
+        // The template places the client area, and the system keeps the frame on the screen:
+        // along a coordinate of 0 the window is moved in by its frame.
+        RECT origin = {c.x, c.y, c.x, c.y};
+        MapDialogRect(dlg.hwnd, &origin);
+        POINT client = {0, 0};
+        ClientToScreen(dlg.hwnd, &client);
+        EXPECT_FALSE(CentredOn(dlg.rect, WorkArea()));
+        if (c.x) {
+            EXPECT_EQ(origin.left, client.x);
+        }
+        if (c.y) {
+            EXPECT_EQ(origin.top, client.y);
+        }
+        break;
+    }
     }
     if (!c.modal) dlg.DestroyWindow();
 }
@@ -145,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CentringCase{"OriginNoOwner", IDD_PLAIN, false, Owner::None, Init::Nothing, Expect::ScreenCentre},
         CentringCase{"OriginNoOwnerModal", IDD_PLAIN, true, Owner::None, Init::Nothing, Expect::ScreenCentre},
-        CentringCase{"TemplateElsewhere", IDD_OFFSET, false, Owner::None, Init::Nothing, Expect::NotCentred},
+        CentringCase{"TemplateElsewhere", IDD_OFFSET, false, Owner::None, Init::Nothing, Expect::AtTemplateOrigin, 20, 20},
+        CentringCase{"TemplateAcrossOnly", IDD_OFFSET_X, false, Owner::None, Init::Nothing, Expect::AtTemplateOrigin, 20, 0},
+        CentringCase{"TemplateDownOnly", IDD_OFFSET_Y, false, Owner::None, Init::Nothing, Expect::AtTemplateOrigin, 0, 20},
         CentringCase{"AbsoluteAlignment", IDD_ABSALIGN, false, Owner::None, Init::Nothing, Expect::AtScreenOrigin},
         CentringCase{"ShownByInit", IDD_PLAIN, false, Owner::None, Init::Show, Expect::NotCentred},
         CentringCase{"MovedByInit", IDD_PLAIN, false, Owner::None, Init::Move, Expect::AtMove},
@@ -190,6 +210,17 @@ TEST_P(ModalRun, DisablesOwnerHidesAtOnceAndReturnsTheEndCode) {
     EXPECT_TRUE(IsWindowEnabled(owner.get())) << "the owner is not enabled again";
     EXPECT_TRUE(hiddenAtOnce) << "the dialog is still visible after being ended";
     EXPECT_FALSE(IsWindow(dlg.hwnd)) << "the window outlives the modal run";
+}
+
+TEST(ModalRunOverADisabledOwner, LeavesItDisabled) {
+    CWnd ownerObject;
+    OwnerWindow owner(true, &ownerObject);
+    EnableWindow(owner.get(), FALSE);
+    ProbeDialog dlg(IDD_PLAIN, &ownerObject);
+    dlg.onProbe = [](ProbeDialog& d) { d.EndDialog(IDOK); };
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    EXPECT_TRUE(dlg.probed);
+    EXPECT_FALSE(IsWindowEnabled(owner.get())) << "the run enabled an owner it had not disabled";
 }
 
 INSTANTIATE_TEST_SUITE_P(

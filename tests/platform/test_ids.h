@@ -2,6 +2,8 @@
 #define IDD_PLAIN 200
 #define IDD_OFFSET 201
 #define IDD_ABSALIGN 202
+#define IDD_OFFSET_X 203
+#define IDD_OFFSET_Y 204
 #define IDD_CONTROLS 210
 #define IDC_CHECK 300
 #define IDC_PICTURE 301

@@ -13,6 +13,10 @@ namespace {
 class RunProbe : public SetupProbe {
 public:
     LONG GetProgramFilesDir(std::string& out) override {
+        EnumThreadWindows(GetCurrentThreadId(), &FindNotice, reinterpret_cast<LPARAM>(&notice));
+        // A dialog given the focus hands it on to its first control.
+        const HWND focus = GetFocus();
+        noticeHasFocus = notice && (focus == notice || IsChild(notice, focus));
         out = programFiles;
         return ERROR_SUCCESS;
     }
@@ -34,6 +38,16 @@ public:
     std::string programFiles, sourceRoot;
     std::vector<std::pair<std::string, UINT>> modes;
     std::function<void(const std::string& folder)> onInstall;
+    // The wait notice shown when the work began, and whether it had the keyboard focus then.
+    HWND notice = nullptr;
+    bool noticeHasFocus = false;
+
+private:
+    static BOOL CALLBACK FindNotice(HWND w, LPARAM found) {
+        if (!::GetDlgItem(w, IDC_WAIT_TEXT) || !IsWindowVisible(w)) return TRUE;
+        *reinterpret_cast<HWND*>(found) = w;
+        return FALSE;
+    }
 };
 
 // Presses Quitter on this thread's launch panel once it shows, and notes the error mode then.
@@ -102,6 +116,7 @@ TEST_F(InstallationRun, HoldsQuietDriveErrorsWhileItWorksAndRestoresTheModeAfter
     EXPECT_EQ(std::vector<std::string>{LoadResString(IDS_START_MENU_HINT)}, BoxTexts());
     EXPECT_EQ("Pimlo program", ReadFile(run.programFiles + "\\Quenvik\\Pimlo\\Pimlo.exe"));
 }
+
 // Between one entry and the next the notice answers: what was queued meanwhile is dispatched
 // before the next entry is installed.
 TEST_F(InstallationRun, DispatchesWhatIsQueuedBeforeEachEntry) {
@@ -119,5 +134,28 @@ TEST_F(InstallationRun, DispatchesWhatIsQueuedBeforeEachEntry) {
     }
     EXPECT_EQ((std::vector<std::string>{"Pimlo", "Zig2", "Nessa", "Demo"}), entries);
     EXPECT_EQ(std::vector<std::string>{}, waiting) << "entries begun with a message still queued";
+}
+
+// A window that, sent WM_APP, leaves no window of its thread with the keyboard focus.
+LRESULT CALLBACK DropsTheFocus(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) SetFocus(nullptr);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(InstallationRun, GivesTheWaitNoticeTheKeyboardFocusOnceItsMessagesAreDispatched) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = &DropsTheFocus;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "DropsTheFocus";
+    RegisterClassA(&wc);
+    HWND dropper = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   wc.hInstance, nullptr);
+    ASSERT_TRUE(dropper);
+    // Queued before OK, so that the notice's flush dispatches it.
+    PostMessageA(dropper, WM_APP, 0, 0);
+    Run(0);
+    DestroyWindow(dropper);
+    ASSERT_TRUE(run.notice) << "no wait notice was shown when the work began";
+    EXPECT_TRUE(run.noticeHasFocus);
 }
 }  // namespace
