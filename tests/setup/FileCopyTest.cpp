@@ -8,8 +8,12 @@
 
 #include "platform/Handles.h"
 #include "tests/setup/ShortcutFixture.h"
+#include "tests/support/ImportSlot.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+
+// The import slot the program's renames go through.
+extern "C" void* g_moveFileExSlot __asm__("__imp__MoveFileExA@12");
 
 namespace {
 // A file of `bytes` bytes that are not all alike, written in large pieces.
@@ -238,5 +242,38 @@ TEST_F(SecondRun, QueuedMessagesAreDispatchedWhileAFileIsCopied) {
     EXPECT_EQ(256u << 20, data.nFileSizeLow);
     EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), Sorted(ListFolder(folder)));
     EXPECT_TRUE(TestApp().boxes.empty());
+}
+
+using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+MoveFileExFn g_systemMove = nullptr;
+
+// Windows puts no file in the place of a read-only one; Wine's rename does.
+BOOL WINAPI MoveAsWindows(LPCSTR from, LPCSTR to, DWORD flags) {
+    const DWORD attributes = GetFileAttributesA(to);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return g_systemMove(from, to, flags);
+}
+
+// Copies left read-only (by an older setup, or by hand) are replaced, silently, under the rule
+// of Windows as well.
+TEST_F(SecondRun, ReadOnlyInstalledCopiesAreReplacedAsOnWindows) {
+    for (const std::string& f : {program, icon})
+        ASSERT_TRUE(SetFileAttributesA(f.c_str(), FILE_ATTRIBUTE_READONLY));
+    {
+        ImportSwap windowsRule(g_moveFileExSlot, reinterpret_cast<void*>(&MoveAsWindows));
+        g_systemMove = reinterpret_cast<MoveFileExFn>(windowsRule.real());
+        Install();
+    }
+    EXPECT_TRUE(TestApp().boxes.empty()) << BoxTexts().front();
+    EXPECT_EQ("program two", ReadFile(program));
+    EXPECT_EQ("icon two", ReadFile(icon));
+    for (const std::string& f : {program, icon}) {
+        SCOPED_TRACE(f);
+        EXPECT_FALSE(GetFileAttributesA(f.c_str()) & FILE_ATTRIBUTE_READONLY);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), Sorted(ListFolder(folder)));
 }
 }  // namespace

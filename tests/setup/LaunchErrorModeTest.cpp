@@ -2,6 +2,7 @@
 
 #include "dialogs/LaunchDlg.h"
 #include "res/resource.h"
+#include "tests/support/ImportSlot.h"
 
 // Not declared for the system version the program is built for; every version since has it.
 extern "C" WINBASEAPI UINT WINAPI GetErrorMode(void);
@@ -26,21 +27,10 @@ UINT WINAPI RecordStart(LPCSTR commandLine, UINT show) {
 // For one scope the calls to WinExec are recorded, and nothing is started.
 class StartsRecorded {
 public:
-    StartsRecorded() : m_real(Swap(reinterpret_cast<void*>(&RecordStart))) { g_starts.clear(); }
-    ~StartsRecorded() { Swap(m_real); }
-    StartsRecorded(const StartsRecorded&) = delete;
-    StartsRecorded& operator=(const StartsRecorded&) = delete;
+    StartsRecorded() { g_starts.clear(); }
 
 private:
-    static void* Swap(void* to) {
-        DWORD protection = 0;
-        VirtualProtect(&g_winExecSlot, sizeof g_winExecSlot, PAGE_READWRITE, &protection);
-        void* was = g_winExecSlot;
-        g_winExecSlot = to;
-        VirtualProtect(&g_winExecSlot, sizeof g_winExecSlot, protection, &protection);
-        return was;
-    }
-    void* m_real;
+    ImportSwap m_swap{g_winExecSlot, reinterpret_cast<void*>(&RecordStart)};
 };
 
 void ClickEntry(HWND panel, int id) {
