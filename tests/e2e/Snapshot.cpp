@@ -1,5 +1,7 @@
 #include "tests/e2e/Snapshot.h"
 
+#include "tests/support/Files.h"
+
 #include <algorithm>
 
 namespace {
@@ -19,22 +21,15 @@ std::wstring Wide(const std::string& path) {
 }
 
 void CollectWide(const std::wstring& folder, const std::vector<std::string>& skip, Snapshot* out) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring path = folder + L"\\" + name;
+    ForEachEntry(folder, [&](const std::wstring& path, const WIN32_FIND_DATAW& found) {
         const std::string key = Utf8(path);
-        if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
+        if (std::find(skip.begin(), skip.end(), key) != skip.end()) return;
         const ULONGLONG size = (ULONGLONG(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         const ULONGLONG time =
             (ULONGLONG(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
         (*out)[key] = {size, time};
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) CollectWide(path, skip, out);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    });
 }
 
 bool Under(const std::string& path, const std::string& folder) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/WinApp.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 std::vector<UINT> g_dispatched;
@@ -16,13 +17,7 @@ LRESULT CALLBACK NotingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 TEST(PendingMessages, AreDispatchedWithWhatTheyQueueAndAQuitRequestStaysQueued) {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = &NotingProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "PendingMessagesTest";
-    RegisterClassA(&wc);
-    HWND hwnd = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              wc.hInstance, nullptr);
+    HWND hwnd = MessageWindow("PendingMessagesTest", &NotingProc);
     ASSERT_TRUE(hwnd);
     g_dispatched.clear();
     PostMessageA(hwnd, WM_APP, 0, 0);

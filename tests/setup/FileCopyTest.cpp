@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/Catalogue.h"
 #include "platform/Handles.h"
 #include "tests/setup/ShortcutFixture.h"
 #include "tests/support/ImportSlot.h"
@@ -35,13 +36,7 @@ void WriteLargeFile(const std::string& path, DWORD bytes) {
 class MessageWatcher {
 public:
     MessageWatcher() {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = &Proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "CopyTestWatcher";
-        RegisterClassA(&wc);
-        m_hwnd = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               wc.hInstance, nullptr);
+        m_hwnd = MessageWindow("CopyTestWatcher", &Proc);
         SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     ~MessageWatcher() { DestroyWindow(m_hwnd); }
@@ -74,9 +69,9 @@ class SecondRun : public OneEntryMedium {
 protected:
     void SetUp() override {
         OneEntryMedium::SetUp();
-        folder = install + "Pimlo";
-        program = folder + "\\Pimlo.exe";
-        icon = folder + "\\Pimlo.ico";
+        program = paths::ProgramFile(install, "Pimlo");
+        icon = paths::IconFile(install, "Pimlo");
+        folder = program.substr(0, program.rfind('\\'));
         Install();
         ASSERT_EQ("program one", ReadFile(program));
         ASSERT_TRUE(TestApp().boxes.empty());

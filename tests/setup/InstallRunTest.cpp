@@ -143,13 +143,7 @@ LRESULT CALLBACK DropsTheFocus(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 }
 
 TEST_F(InstallationRun, GivesTheWaitNoticeTheKeyboardFocusOnceItsMessagesAreDispatched) {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = &DropsTheFocus;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "DropsTheFocus";
-    RegisterClassA(&wc);
-    HWND dropper = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                   wc.hInstance, nullptr);
+    HWND dropper = MessageWindow("DropsTheFocus", &DropsTheFocus);
     ASSERT_TRUE(dropper);
     // Queued before OK, so that the notice's flush dispatches it.
     PostMessageA(dropper, WM_APP, 0, 0);

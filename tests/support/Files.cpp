@@ -34,18 +34,22 @@ void RemoveWide(const std::wstring& path) {
         DeleteFileW(path.c_str());
         return;
     }
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name != L"." && name != L"..") RemoveWide(path + L"\\" + name);
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
+    ForEachEntry(path, [](const std::wstring& entry, const WIN32_FIND_DATAW&) { RemoveWide(entry); });
     RemoveDirectoryW(path.c_str());
 }
 }  // namespace
+
+void ForEachEntry(const std::wstring& folder,
+                  const std::function<void(const std::wstring& path, const WIN32_FIND_DATAW& found)>& visit) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") visit(folder + L"\\" + name, found);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
 
 void RemoveTree(const std::string& path) {
     // Only a full path with a drive: anything else would be taken from the current directory.
@@ -70,18 +74,13 @@ std::wstring Prefixed(std::wstring path) {
 
 void CopyWide(const std::wstring& from, const std::wstring& to) {
     CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
+    ForEachEntry(from, [&](const std::wstring& entry, const WIN32_FIND_DATAW& found) {
+        const std::wstring copy = to + L"\\" + found.cFileName;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            CopyWide(from + L"\\" + name, to + L"\\" + name);
+            CopyWide(entry, copy);
         else
-            CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+            CopyFileW(entry.c_str(), copy.c_str(), FALSE);
+    });
 }
 }  // namespace
 

@@ -1,6 +1,9 @@
 #pragma once
 // Files and folders of the machine under test, for the tests' own checks.
 
+#include <windows.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,3 +18,6 @@ void CopyTree(const std::string& from, const std::string& to);
 void CopyTree(const std::wstring& from, const std::wstring& to);
 std::vector<std::string> ListFolder(const std::string& folder);
 std::string TempFolder();  // with its trailing separator
+// Each entry of `folder` but "." and "..", with its full path, through the wide functions.
+void ForEachEntry(const std::wstring& folder,
+                  const std::function<void(const std::wstring& path, const WIN32_FIND_DATAW& found)>& visit);

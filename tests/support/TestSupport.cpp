@@ -39,3 +39,12 @@ std::vector<std::string> BoxTexts() {
     for (const RecordedBox& b : TestApp().boxes) texts.push_back(b.text);
     return texts;
 }
+
+HWND MessageWindow(const char* className, WNDPROC proc) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    return CreateWindowA(className, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}

@@ -38,5 +38,9 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 // separator; removed again by RemoveTree.
 std::string FreshTempDir(const std::string& name);
 
+// A message-only window of a class of its own, registered once, whose messages go to `proc`:
+// something for a test to post to and act on while the thread is inside the setup's code.
+HWND MessageWindow(const char* className, WNDPROC proc);
+
 // The texts of the boxes recorded so far.
 std::vector<std::string> BoxTexts();
