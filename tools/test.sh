@@ -11,11 +11,17 @@ bash tools/build.sh clang
 
 # Root can mount the media of the full-disk, read-error and slow-disc cases; for an ordinary user
 # someone with root has made them (sudo bash tools/fixtures.sh), or those cases say why they skip.
-[ "$(id -u)" -ne 0 ] || bash tools/fixtures.sh
+mounted_here=""
+if [ "$(id -u)" -eq 0 ]; then
+  bash tools/fixtures.sh
+  mounted_here=1
+fi
 
 source tools/wine-session.sh
 begin_win64_prefix "$BUILD_DIR/wine-test64" "$BUILD_DIR/medium"
 start_session "$BUILD_DIR/wine-test" "$BUILD_DIR/medium"
+# What was mounted here comes down again once the prefixes' programs are gone.
+[ -z "$mounted_here" ] || trap 'stop_session; bash tools/fixtures.sh --remove' EXIT
 start_win64_session
 [ -z "$MISSING_FIXTURES" ] ||
   echo "note: $FIXTURES_DIR lacks $MISSING_FIXTURES; the cases that need them skip" \
