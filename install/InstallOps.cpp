@@ -238,12 +238,11 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     if (copyFiles) {
         // A title whose files could not be copied is told once; its shortcut is made all the same.
         CreateDirectoryTree(installRoot + folderName);
-        const bool programCopied =
-            !sourceRoot.empty() &&
-            ReplaceWithCopy(paths::ProgramFile(sourceRoot, folderName), program, &PumpWhileCopying);
-        const bool iconCopied =
-            !sourceRoot.empty() &&
-            ReplaceWithCopy(paths::IconFile(sourceRoot, folderName), icon, &PumpWhileCopying);
+        auto copy = [&](const std::string& from, const std::string& to) {
+            return !sourceRoot.empty() && ReplaceWithCopy(from, to, &PumpWhileCopying);
+        };
+        const bool programCopied = copy(paths::ProgramFile(sourceRoot, folderName), program);
+        const bool iconCopied = copy(paths::IconFile(sourceRoot, folderName), icon);
         if (!programCopied || !iconCopied) AfxMessageBox(TextNaming(IDS_COPY_FAILED, displayName));
     }
 

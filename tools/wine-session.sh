@@ -163,23 +163,18 @@ start_wineserver() {
   (wine explorer "/desktop=Default,$SESSION_DESKTOP" >/dev/null 2>&1 </dev/null &)
 }
 
-# start_session [--host-display] [--win64] PREFIX MEDIUM: a display (our own Xvfb unless
-# --host-display), a fresh prefix at PREFIX (64-bit with --win64) with MEDIUM as D:, and its
-# server; exports DISPLAY and WINEPREFIX for them. Called again, it starts another session beside
-# the first; all are stopped again when the script exits.
+# start_session [--host-display] PREFIX MEDIUM: a display (our own Xvfb unless --host-display),
+# a fresh prefix at PREFIX with MEDIUM as D:, and its server; exports DISPLAY and WINEPREFIX for
+# them. All that was started is stopped again when the script exits.
 start_session() {
-  local own_display=1 arch=()
+  local own_display=1
   if [ "${1:-}" = --host-display ]; then
     own_display=""
     shift
   fi
-  if [ "${1:-}" = --win64 ]; then
-    arch=(--win64)
-    shift
-  fi
   trap stop_session EXIT
   [ -z "$own_display" ] || start_xvfb
-  make_prefix "${arch[@]}" "$1" "$2"
+  make_prefix "$1" "$2"
   start_wineserver
 }
 

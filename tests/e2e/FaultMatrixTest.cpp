@@ -15,7 +15,7 @@ protected:
         ASSERT_TRUE(SetMediumWritable(true)) << "the test cannot lay out F:";
     }
     void TearDown() override {
-        DeleteRegistryValue(HKEY_CURRENT_USER, kShellFolders, "Programs");
+        DeleteRegistryValue(HKEY_CURRENT_USER, kUserShellFolders, "Programs");
         Scenario::TearDown();
     }
 
@@ -51,9 +51,6 @@ protected:
     std::vector<std::string> WrittenOutside(const std::vector<std::string>& owned) const {
         return ::WrittenOutside(before, after, owned);
     }
-
-    static constexpr const char* kShellFolders =
-        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
     Snapshot before, after;
     Texts seen;
@@ -172,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FaultMatrix, ProgramsFolderUnavailable) {
     ASSERT_EQ(ERROR_SUCCESS,
-              WriteRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", "Q:\\no such drive\\Programs"));
+              WriteRegistryString(HKEY_CURRENT_USER, kUserShellFolders, "Programs", "Q:\\no such drive\\Programs"));
     Run();
     EXPECT_EQ((Texts{kShortcutFailed, kShortcutFailed, kShortcutFailed, kShortcutFailed}), seen);
     EXPECT_TRUE(Exists("C:\\Program Files\\Quenvik\\Pimlo\\Pimlo.exe"));

@@ -2,7 +2,6 @@
 // a disc read at a CD's speed. Each is a real volume or a FUSE view that only root can mount
 // (tools/fixtures.sh); the drives are those tools/wine-session.sh maps when they are there.
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "tests/e2e/Scenario.h"
@@ -41,13 +40,6 @@ std::string Edition(const std::string& program, std::size_t size) {
 void Replace(const std::string& path, const std::string& content) {
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     WriteFile(path, content);
-}
-
-// A folder's names in order: a volume in memory lists them as they come.
-Texts Listing(const std::string& folder) {
-    Texts names = ListFolder(folder);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 void EmptyDrive(const std::string& drive) {
@@ -108,15 +100,15 @@ TEST_F(HardMedia, AFullDiskKeepsTheInstalledProgramAndWithRoomAgainTheNewEdition
     EXPECT_EQ(Texts{CopyFailed(title[0])}, Run("F:\\SETUP.EXE"));
     EXPECT_TRUE(ReadFile(program) == old) << "the installed program was not kept: " << ReadFile(program).size()
                                           << " bytes where " << old.size() << " stood";
-    EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), Listing(root + "Pimlo"));
-    EXPECT_EQ((Texts{"Nessa", "Pimlo", "Zig2"}), Listing(root.substr(0, root.size() - 1)));
-    EXPECT_EQ((Texts{"Program Files", "filler"}), Listing(kSmallVolume));
+    EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(root + "Pimlo"));
+    EXPECT_EQ((Texts{"Nessa", "Pimlo", "Zig2"}), ListFolder(root.substr(0, root.size() - 1)));
+    EXPECT_EQ((Texts{"Program Files", "filler"}), ListFolder(kSmallVolume));
 
     ASSERT_TRUE(DeleteFileA(filler.c_str()));
     EXPECT_EQ(Texts{}, Run("F:\\SETUP.EXE"));
     EXPECT_TRUE(ReadFile(program) == edition) << "the new edition was not installed: " << ReadFile(program).size()
                                               << " bytes of " << edition.size();
-    EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), Listing(root + "Pimlo"));
+    EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(root + "Pimlo"));
 }
 
 TEST_F(HardMedia, AReadErrorKeepsTheInstalledProgramAndIsToldOnce) {

@@ -73,10 +73,7 @@ TEST_F(LinkClassMissing, EveryEntryIsToldOnceAndTheRunGoesOn) {
     EXPECT_EQ(Texts(4, kShortcutFailed), seen);
     EXPECT_EQ(Texts(4, "SETUP"), captions);
 
-    for (const char* f : {"Pimlo", "Zig2", "Nessa"}) {
-        const std::string file = std::string("\\") + f + "\\" + f + ".exe";
-        EXPECT_EQ(ReadFile("D:" + file), ReadFile(kInstallRoot + file)) << f;
-    }
+    EXPECT_TRUE(TitlesInstalledFrom("D:\\"));
     // The menu folders are made; no shortcut is in them.
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(Exists(menu + "\\" + title[i])) << title[i];

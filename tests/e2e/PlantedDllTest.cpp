@@ -76,12 +76,10 @@ TEST_P(PlantedDlls, TypicalRunLoadsNoneOfThem) {
     const std::string root = std::string(kInstallRoot) + "\\";
     // Everything comes from the folder of the setup, not from the current one.
     const std::string source = FolderOf(where.exe);
-    const char* const folders[] = {"Pimlo", "Zig2", "Nessa"};
+    EXPECT_TRUE(TitlesInstalledFrom(source));
     for (int i = 0; i < 3; ++i) {
-        const std::string f = folders[i], program = root + f + "\\" + f + ".exe";
+        const std::string f = kTitleFolders[i], program = root + f + "\\" + f + ".exe";
         SCOPED_TRACE(f);
-        EXPECT_EQ(ReadFile(source + f + "\\" + f + ".exe"), ReadFile(program));
-        EXPECT_EQ(ReadFile(source + f + "\\" + f + ".ico"), ReadFile(root + f + "\\" + f + ".ico"));
         EXPECT_NE(std::string::npos, ReadFile(Link(i)).find(program)) << "the shortcut misses its program";
     }
     EXPECT_NE(std::string::npos, ReadFile(DemoLink()).find(source + "Demo\\Demo.exe")) << DemoLink();

@@ -8,8 +8,6 @@
 namespace {
 using Texts = std::vector<std::string>;
 
-constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-
 struct Profile {
     const char* name;
     const wchar_t* user;  // the folder under C:\users
@@ -25,10 +23,10 @@ protected:
             folder += std::wstring(L"\\") + level;
             ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
         }
-        ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", folder));
+        ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_CURRENT_USER, kUserShellFolders, "Programs", folder));
     }
     void TearDown() override {
-        DeleteRegistryValue(HKEY_CURRENT_USER, kShellFolders, "Programs");
+        DeleteRegistryValue(HKEY_CURRENT_USER, kUserShellFolders, "Programs");
         RemoveTree(UserFolder());
         Scenario::TearDown();
     }
@@ -45,10 +43,7 @@ TEST_P(ProgramsFolderCodePage, NothingIsWrittenAnywhereAndEachEntryIsTold) {
     const Texts seen = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
     ASSERT_TRUE(panel) << setup.Describe();
     EXPECT_EQ(Texts(4, kShortcutFailed), seen);
-    for (const char* f : {"Pimlo", "Zig2", "Nessa"}) {
-        const std::string file = std::string("\\") + f + "\\" + f + ".exe";
-        EXPECT_EQ(ReadFile("D:" + file), ReadFile(kInstallRoot + file)) << f;
-    }
+    EXPECT_TRUE(TitlesInstalledFrom("D:\\"));
     EXPECT_TRUE(QuitAndEnd(setup, panel));
     Collect("C:", skip, &after);
     EXPECT_EQ(Texts{}, WrittenOutside(before, after, {kInstallRoot}));

@@ -100,6 +100,24 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // Each title's program and icon under the install root hold the bytes of those on the medium
+    // at `medium` (a folder, with its trailing separator).
+    ::testing::AssertionResult TitlesInstalledFrom(const std::string& medium) const {
+        for (const char* f : kTitleFolders) {
+            for (const char* ext : {".exe", ".ico"}) {
+                const std::string from = medium + f + "\\" + f + ext;
+                const std::string to = kInstallRoot + "\\" + f + "\\" + f + ext;
+                if (!Exists(to)) return testing::AssertionFailure() << to << " is missing";
+                if (ReadFile(to) != ReadFile(from))
+                    return testing::AssertionFailure() << to << " does not hold the bytes of " << from;
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+
+    // The medium's folder of each title, in catalogue order.
+    static constexpr const char* kTitleFolders[] = {"Pimlo", "Zig2", "Nessa"};
+
     std::string menu;
     std::string title[3];
 };

@@ -60,14 +60,7 @@ protected:
     void ExpectInstalledFrom(SetupProcess& setup, HWND panel, const std::string& folder,
                              bool (*started)(const std::string&) = Launched) {
         EXPECT_EQ(Texts{}, seen);
-        for (const char* f : {"Pimlo", "Zig2", "Nessa"}) {
-            SCOPED_TRACE(f);
-            const std::string medium = folder + f + "\\" + f;
-            const std::string installed = std::string(kInstallRoot) + "\\" + f + "\\" + f;
-            ASSERT_TRUE(Exists(installed + ".exe"));
-            EXPECT_EQ(ReadFile(medium + ".exe"), ReadFile(installed + ".exe"));
-            EXPECT_EQ(ReadFile(medium + ".ico"), ReadFile(installed + ".ico"));
-        }
+        EXPECT_TRUE(TitlesInstalledFrom(folder));
         EXPECT_EQ(folder + "Demo\\Demo.exe", LinkTarget(DemoLink()));
         Click(panel, IDC_LAUNCH_DEMO);
         EXPECT_TRUE(PollUntil([&] { return started(folder + "Demo\\Demo.exe"); }))

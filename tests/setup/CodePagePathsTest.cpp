@@ -5,19 +5,17 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
-constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-
 // The user's Programs folder, as the prefix's shell folders give it, for one test.
 class ProgramsFolderAt : public testing::Test {
 protected:
     void TearDown() override {
-        DeleteRegistryValue(HKEY_CURRENT_USER, kShellFolders, "Programs");
+        DeleteRegistryValue(HKEY_CURRENT_USER, kUserShellFolders, "Programs");
         for (const std::wstring& folder : made) RemoveDirectoryW(folder.c_str());
     }
     void Use(const std::wstring& folder) {
         made.push_back(folder);
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
-        ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", folder));
+        ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_CURRENT_USER, kUserShellFolders, "Programs", folder));
     }
 
     SetupProbe ops;

@@ -59,11 +59,6 @@ private:
     HWND m_hwnd = nullptr;
 };
 
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A title installed once from a medium, with a new edition of it on the medium since.
 class SecondRun : public OneEntryMedium {
 protected:
@@ -87,7 +82,7 @@ protected:
         EXPECT_TRUE(ReadFile(program) == bytes) << "the installed program was changed";
         EXPECT_EQ(attributes, GetFileAttributesA(program.c_str()));
         EXPECT_EQ("icon two", ReadFile(icon));
-        EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), Sorted(ListFolder(folder)));
+        EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
     }
 
     std::string folder, program, icon;
@@ -213,7 +208,7 @@ TEST_F(SecondRun, CopiesKeepTheTimeOfLastWritingAndEveryAttributeButReadOnly) {
     EXPECT_TRUE(FileHandle(CreateFileA(program.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                                        nullptr)))
         << "the installed copy cannot be written";
-    EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), Sorted(ListFolder(folder)));
+    EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
 }
 
 // A copy of seconds from a CD must not leave the notice unanswered: what was queued before it
@@ -235,7 +230,7 @@ TEST_F(SecondRun, QueuedMessagesAreDispatchedWhileAFileIsCopied) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     ASSERT_TRUE(GetFileAttributesExA(program.c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ(256u << 20, data.nFileSizeLow);
-    EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), Sorted(ListFolder(folder)));
+    EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
     EXPECT_TRUE(TestApp().boxes.empty());
 }
 
@@ -269,6 +264,6 @@ TEST_F(SecondRun, ReadOnlyInstalledCopiesAreReplacedAsOnWindows) {
         SCOPED_TRACE(f);
         EXPECT_FALSE(GetFileAttributesA(f.c_str()) & FILE_ATTRIBUTE_READONLY);
     }
-    EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), Sorted(ListFolder(folder)));
+    EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
 }
 }  // namespace

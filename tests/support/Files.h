@@ -16,6 +16,7 @@ void RemoveTree(const std::wstring& path);
 void CopyTree(const std::string& from, const std::string& to);
 // The same through wide, prefixed paths: any name, any length.
 void CopyTree(const std::wstring& from, const std::wstring& to);
+// The names in a folder, sorted: a volume in memory lists them as they come.
 std::vector<std::string> ListFolder(const std::string& folder);
 std::string TempFolder();  // with its trailing separator
 // Each entry of `folder` but "." and "..", with its full path, through the wide functions.

@@ -5,6 +5,9 @@
 
 #include <string>
 
+// The key under HKCU where the user's shell folders (among them Programs) are named.
+constexpr char kUserShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
 // Sets `name` under `root\key`, making the key when it is missing; the system's status.
 LONG WriteRegistryValue(HKEY root, const char* key, const char* name, DWORD type, const void* data, DWORD size);
 LONG WriteRegistryString(HKEY root, const char* key, const char* name, const std::string& value);
