@@ -99,21 +99,39 @@ private:
     const std::string m_path;
     DWORD m_attributes;
 };
+
+// The cause of a failure at the target, from the system's last error.
+CopyOutcome TargetFailure(DWORD error) {
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return CopyOutcome::DiskFull;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_ACCESS_DENIED:
+        return CopyOutcome::InUse;
+    default:
+        return CopyOutcome::TargetFailed;
+    }
+}
 }  // namespace
 
-bool ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)()) {
+CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)()) {
     const std::size_t separator = target.find_last_of('\\');
-    if (separator == std::string::npos) return false;
+    if (separator == std::string::npos) return CopyOutcome::TargetFailed;
 
     FileHandle from(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
-    if (!from || !GetFileInformationByHandle(from.get(), &info)) return false;
+    if (!from || !GetFileInformationByHandle(from.get(), &info)) return CopyOutcome::SourceUnreadable;
 
     TemporaryFile copy(target.substr(0, separator + 1));
-    if (!copy) return false;
+    if (!copy) {
+        // A folder that may not be written to is no file in use.
+        const DWORD error = GetLastError();
+        return error == ERROR_ACCESS_DENIED ? CopyOutcome::TargetFailed : TargetFailure(error);
+    }
     const ULONGLONG size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (!CopyBytes(from.get(), copy.handle(), size, pump)) return false;
+    if (!CopyBytes(from.get(), copy.handle(), size, pump)) return CopyOutcome::SourceUnreadable;
 
     // The time and the attributes are kept where the file system keeps them, as by the system's
     // own copy; neither fails a copy. The attributes are set while the copy is writable: Wine
@@ -125,9 +143,10 @@ bool ReplaceWithCopy(const std::string& source, const std::string& target, void 
 
     WritableForReplace old(target);
     if (!MoveFileExA(copy.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = GetLastError();
         old.Restore();
-        return false;
+        return TargetFailure(error);
     }
     copy.Kept();
-    return true;
+    return CopyOutcome::Copied;
 }

@@ -4,8 +4,17 @@
 
 #include <string>
 
+// How a copy ended; each failure names the side it failed on, so that the user is told the cause.
+enum class CopyOutcome {
+    Copied,
+    SourceUnreadable,  // the file on the medium could not be opened or read whole
+    DiskFull,          // no room on the target disk
+    InUse,             // the installed file is held open or running and cannot be replaced
+    TargetFailed,      // anything else at the target
+};
+
 // Copies `source` to `target` with its bytes, its time of last writing and its attributes other
 // than read-only; the copy stays writable. On any failure (a read or a write that fails, a copy
 // shorter than its source, a target that cannot be replaced) `target` is left as it was and
 // nothing else is left beside it. `pump`, when given, is called at least every 100 ms of copying.
-bool ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)());
+CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)());

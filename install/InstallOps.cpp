@@ -239,7 +239,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         // A title whose files could not be copied is told once; its shortcut is made all the same.
         CreateDirectoryTree(installRoot + folderName);
         auto copy = [&](const std::string& from, const std::string& to) {
-            return !sourceRoot.empty() && ReplaceWithCopy(from, to, &PumpWhileCopying);
+            return !sourceRoot.empty() && ReplaceWithCopy(from, to, &PumpWhileCopying) == CopyOutcome::Copied;
         };
         const bool programCopied = copy(paths::ProgramFile(sourceRoot, folderName), program);
         const bool iconCopied = copy(paths::IconFile(sourceRoot, folderName), icon);

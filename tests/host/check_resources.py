@@ -33,7 +33,12 @@ STRINGS = {
     111: "Annuler",
     112: "Quitter",
     113: "Impossible de copier les fichiers de %s depuis le disque.",
+    114: "Espace disque insuffisant pour installer %s.",
+    115: "%s est en cours d'utilisation. Fermez-le, puis relancez l'installation.",
     116: "Demo",
+    117: "Impossible d'installer %s dans %s.",
+    118: "Installation en cours…",
+    119: "Impossible d'ajouter %s à la liste des programmes installés.",
 }
 
 CAPTION = "Tolvane Software"

@@ -19,3 +19,16 @@ constexpr const char* kTitleNames[] = {"Pimlo, L'Atelier des sciences", "Les Zig
 inline std::string CopyFailed(const std::string& title) {
     return "Impossible de copier les fichiers de " + title + " depuis le disque.";
 }
+inline std::string DiskFull(const std::string& title) {
+    return "Espace disque insuffisant pour installer " + title + ".";
+}
+inline std::string TitleInUse(const std::string& title) {
+    return title + " est en cours d'utilisation. Fermez-le, puis relancez l'installation.";
+}
+inline std::string InstallFailed(const std::string& title, const std::string& folder) {
+    return "Impossible d'installer " + title + " dans " + folder + ".";
+}
+constexpr char kShutdownReason[] = "Installation en cours\x85";
+inline std::string EntryFailed(const std::string& title) {
+    return "Impossible d'ajouter " + title + " \xE0 la liste des programmes install\xE9s.";
+}
