@@ -162,6 +162,32 @@ bool TabTo(HWND dialog, int id) {
     return false;
 }
 
+bool InForeground(HWND w) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetForegroundWindow() == w && GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info) &&
+           info.hwndActive == w;
+}
+
+bool TypeKey(HWND dialog, UINT key, bool shift) {
+    if (!InForeground(dialog)) SetForegroundWindow(dialog);
+    if (!PollUntil([&] { return InForeground(dialog); })) return false;
+    INPUT keys[4] = {};
+    UINT count = 0;
+    auto add = [&](UINT vk, bool up) {
+        INPUT& in = keys[count++];
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = static_cast<WORD>(vk);
+        in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+        in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    };
+    if (shift) add(VK_SHIFT, false);
+    add(key, false);
+    add(key, true);
+    if (shift) add(VK_SHIFT, true);
+    return SendInput(count, keys, sizeof(INPUT)) == count;
+}
+
 namespace {
 bool ChangeScreen(int width, int height) {
     DEVMODEA mode = {};

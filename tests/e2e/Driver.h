@@ -68,6 +68,12 @@ HWND FocusOf(HWND dialog);
 bool PressKey(HWND dialog, UINT key);
 bool TabTo(HWND dialog, int id);
 
+// Whether `w` is the window the user works in: the foreground window, which keys go to.
+bool InForeground(HWND w);
+// A key typed on the keyboard itself (SendInput), with Shift held down around it if asked, once
+// `dialog` is the foreground window. Unlike a posted key, the dialog manager sees the Shift key.
+bool TypeKey(HWND dialog, UINT key, bool shift = false);
+
 // The screen at another size for a while, as when the user changes the display's resolution.
 class ScreenSize {
 public:
