@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "res/resource.h"
@@ -279,6 +280,20 @@ bool SetMediumWritable(bool writable) {
     return StartOnHost(std::string("/bin/chmod -R ") + (writable ? "u+w" : "a-w") + " \"" + prefix +
                        "/medium-f/\"") &&
            PollUntil([&] { return AllReadOnly("F:\\", !writable); });
+}
+
+bool Pad(const std::string& path, int mib) {
+    WIN32_FILE_ATTRIBUTE_DATA before = {}, after = {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &before)) return false;
+    // An ordinary user's Wine, as Windows, writes into no read-only file.
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    {
+        std::ofstream pad(path, std::ios::binary | std::ios::app);
+        const std::string block(1 << 20, '\0');
+        for (int i = 0; i < mib; ++i) pad << block;
+    }
+    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &after) &&
+           after.nFileSizeLow - before.nFileSizeLow == static_cast<DWORD>(mib) << 20;
 }
 
 std::vector<std::string> LaunchRecord() {

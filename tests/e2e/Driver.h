@@ -105,6 +105,10 @@ bool StartOnHost(std::string commandLine);
 // gives it back so that a test can lay the medium out; true once that shows on the drive.
 bool SetMediumWritable(bool writable);
 
+// Makes the file at `path` longer by `mib` MiB of zeros, so that copying it takes a while; its
+// read-only mark, from a copy of the medium, is taken off first. True once it has grown so.
+bool Pad(const std::string& path, int mib);
+
 // Lines the sample titles wrote when they started: name|module|command line|show command.
 std::vector<std::string> LaunchRecord();
 // Whether the launch record holds a start of `module`, the full path of the program that ran.

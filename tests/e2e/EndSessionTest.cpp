@@ -1,8 +1,6 @@
 // A logoff or a restart asked for while the setup works: the system sends each top-level window
 // WM_QUERYENDSESSION, and one that answers FALSE keeps the session.
 
-#include <fstream>
-
 #include "tests/e2e/Scenario.h"
 
 namespace {
@@ -21,11 +19,7 @@ TEST_F(EndSession, IsRefusedByTheNoticeWhileTheRunWorksAndAllowedAtThePanel) {
     // A title that takes a while to copy, and one the medium lacks: its box keeps the run, and
     // the notice, there until it is answered.
     CopyTree("D:\\", "F:\\");
-    {
-        std::ofstream pad("F:\\Pimlo\\Pimlo.exe", std::ios::binary | std::ios::app);
-        const std::string block(1 << 20, '\0');
-        for (int i = 0; i < 256; ++i) pad << block;
-    }
+    ASSERT_TRUE(Pad("F:\\Pimlo\\Pimlo.exe", 256));
     RemoveTree("F:\\Nessa");
     SetupProcess setup("F:\\SETUP.EXE");
     HWND selection = Select(setup, true, true, true);

@@ -65,9 +65,7 @@ TEST_P(SecondSetup, EndsAtOnceBringsTheFirstForwardAndTheFirstCompletesWithNoBox
     if (when == When::DuringTheRun) {
         // A title large enough that the run is still copying when the second one starts.
         CopyTree("D:\\", "F:\\");
-        std::ofstream pad("F:\\Pimlo\\Pimlo.exe", std::ios::binary | std::ios::app);
-        const std::string block(1 << 20, '\0');
-        for (int i = 0; i < 256; ++i) pad << block;
+        ASSERT_TRUE(Pad("F:\\Pimlo\\Pimlo.exe", 256));
         exe = "F:\\SETUP.EXE";
     }
     SetupProcess first(exe);
