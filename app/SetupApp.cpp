@@ -1,10 +1,77 @@
 #include "app/SetupApp.h"
 
+#include <string>
+
 #include "dialogs/SetupDlg.h"
+#include "platform/Handles.h"
 
 CSetupApp theApp;
 
+namespace {
+// One name for the whole machine, not one per session: every user's setup copies into the same
+// program-files folder, where a second one would race the first, and clear what it writes.
+constexpr char kRunningName[] = "Global\\TolvaneSoftware.QuenvikSetup";
+
+struct KernelObjectTraits {
+    static HANDLE invalid() { return nullptr; }
+    static void close(HANDLE h) { CloseHandle(h); }
+};
+using KernelObject = UniqueHandle<HANDLE, KernelObjectTraits>;
+
+// The full path of the program `process` runs; empty when it cannot be read.
+std::string ImageOf(HANDLE process) {
+    // Vista's; the build names an older system.
+    using Query = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
+    static const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameA")));
+    char path[MAX_PATH];
+    DWORD size = MAX_PATH;
+    return query && query(process, 0, path, &size) ? std::string(path, size) : std::string();
+}
+
+struct RunningSetup {
+    std::string image;
+    HWND window;
+};
+
+BOOL CALLBACK FindRunningSetup(HWND w, LPARAM found) {
+    auto* setup = reinterpret_cast<RunningSetup*>(found);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    // From the top down, the first window it works in: a box it shows, else the window itself.
+    if (pid == GetCurrentProcessId() || !IsWindowVisible(w) || !IsWindowEnabled(w)) return TRUE;
+    KernelObject process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process || lstrcmpiA(ImageOf(process.get()).c_str(), setup->image.c_str()) != 0) return TRUE;
+    setup->window = w;
+    return FALSE;
+}
+
+// Brings forward the window the setup already running works in: a window of a process that
+// runs this very program file, never one that only has the same caption (a title started from
+// the panel may well have).
+void BringRunningSetupForward() {
+    RunningSetup setup{ImageOf(GetCurrentProcess()), nullptr};
+    if (setup.image.empty()) return;
+    EnumWindows(&FindRunningSetup, reinterpret_cast<LPARAM>(&setup));
+    if (!setup.window) return;
+    if (IsIconic(setup.window)) ShowWindow(setup.window, SW_RESTORE);
+    // The user has just started this process, which may therefore give the foreground away;
+    // the first setup, asked to take it itself, would only flash.
+    SetForegroundWindow(setup.window);
+}
+}  // namespace
+
 BOOL CSetupApp::InitInstance() {
+    // Held until the program ends. A name that is taken, or that this process may not open
+    // (the first one runs with other rights), means another setup is at work: this one leaves
+    // everything to it.
+    SetLastError(ERROR_SUCCESS);
+    const KernelObject running(CreateMutexA(nullptr, FALSE, kRunningName));
+    if (!running || GetLastError() == ERROR_ALREADY_EXISTS) {
+        BringRunningSetupForward();
+        return FALSE;
+    }
+
     Enable3dControlsStatic();
     CSetupDlg dlg;
     m_pMainWnd = &dlg;

@@ -62,13 +62,23 @@ BOOL CLaunchDlg::OnInitDialog() {
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&message), 2);
     for (int i = 0; i < kEntryCount; ++i) {
         const CatalogueEntry& e = kCatalogue[i];
-        // The entry that is not copied, the demo, is always there.
-        if (!e.copyFiles || this->*kInstalled[i])
+        if (Shown(i))
             PlaceLaunchEntry(y, 64, e.buttonId, e.labelId, e.labelTextId, message.left, message.top,
                              message.right, message.bottom, this->*kButtons[i]);
     }
     // The demo's label reaches across Quitter; above the labels, Quitter clips them instead.
-    ::BringWindowToTop(GetDlgItem(IDCANCEL));
+    HWND above = GetDlgItem(IDCANCEL);
+    ::BringWindowToTop(above);
+    // Tab follows the z-order, which the layout left upside down: below Quitter the entries go
+    // back to catalogue order, so Tab goes from Quitter down the panel and round again. Nothing
+    // of theirs overlaps, so nothing drawn changes.
+    for (int i = 0; i < kEntryCount; ++i) {
+        if (!Shown(i)) continue;
+        for (HWND control : {GetDlgItem(kCatalogue[i].buttonId), GetDlgItem(kCatalogue[i].labelId)}) {
+            ::SetWindowPos(control, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            above = control;
+        }
+    }
     m_strMessage = LoadResString(IDS_INSTALL_DONE);
     m_strExitMessage = LoadResString(IDS_START_MENU_HINT);
     SetDlgItemText(IDC_LAUNCH_MESSAGE, m_strMessage);
@@ -96,12 +106,29 @@ void CLaunchDlg::PlaceLaunchEntry(int& y, int step, UINT buttonId, UINT labelId,
 
     button.SubclassDlgItem(buttonId, this);
     button.SizeToContent();
-    SetDlgItemText(labelId, LoadResString(textId));
+    const std::string name = LoadResString(textId);
+    SetDlgItemText(labelId, name);
+    // What a screen reader announces for the picture; the button never paints it.
+    SetDlgItemText(buttonId, name);
     y += step;
 }
 
-// Enter at a picture button, which is no push button, comes as IDOK.
-void CLaunchDlg::OnOK() { OnCancel(); }
+bool CLaunchDlg::Shown(int entry) const {
+    // The entry that is not copied, the demo, is always there.
+    return !kCatalogue[entry].copyFiles || this->*kInstalled[entry];
+}
+
+// Enter at a picture button, which is no push button, comes as IDOK: it starts that entry, as
+// Space and a click do. Anywhere else it closes the panel, as before.
+void CLaunchDlg::OnOK() {
+    HWND focus = ::GetFocus();
+    for (int i = 0; i < kEntryCount; ++i)
+        if (focus && (this->*kButtons[i]).GetSafeHwnd() == focus) {
+            Launch(this->*kPrograms[i]);
+            return;
+        }
+    OnCancel();
+}
 
 void CLaunchDlg::OnCancel() {
     // A second Quit queued behind the first must not bring a second hint.

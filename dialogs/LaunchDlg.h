@@ -48,6 +48,8 @@ protected:
 private:
     // Every entry's button, in catalogue order.
     static CBitmapButton CLaunchDlg::* const kButtons[];
+    // Whether catalogue entry `entry` has its place on the panel.
+    bool Shown(int entry) const;
 
     bool m_bClosing = false;
 };

@@ -82,6 +82,8 @@ void CSetupDlg::OnOK() {
     notice->ShowMessage(message);
     notice->SetFocus();
     {
+        // A logoff or a restart now would end the setup in the middle of a copy.
+        CWaitDlg::ShutdownBlock busy(*notice);
         // A disk taken out during the run fails the copies and links; the system asks for none.
         ErrorModeScope quiet;
         ComInit com;

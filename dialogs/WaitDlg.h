@@ -17,6 +17,20 @@ public:
     // The caption last set through SetCaption.
     const std::string& GetCaption() const { return m_strCaption; }
 
+    // While one lives, the notice refuses a logoff or a restart, and the shutdown screen names
+    // the installation as the reason. It ends before the notice's window does.
+    class ShutdownBlock {
+    public:
+        explicit ShutdownBlock(CWaitDlg& notice);
+        ~ShutdownBlock();
+        ShutdownBlock(const ShutdownBlock&) = delete;
+        ShutdownBlock& operator=(const ShutdownBlock&) = delete;
+
+    private:
+        CWaitDlg& m_notice;
+        BOOL m_bReasonShown;
+    };
+
 protected:
     BOOL OnInitDialog() override;
     // Only the run removes the notice: Enter, Escape and a close request, dispatched while it
@@ -26,6 +40,8 @@ protected:
     const MsgMap* GetMessageMap() const override;
     void OnNcLButtonDown(WPARAM, LPARAM);
     void OnChar(WPARAM, LPARAM);
+    LRESULT OnQueryEndSession();
 
     std::string m_strCaption;
+    bool m_bBlockShutdown = false;
 };

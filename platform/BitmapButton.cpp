@@ -3,6 +3,9 @@
 #include "platform/WinApp.h"
 
 namespace {
+// As far inside the picture as the system's own buttons draw their focus.
+constexpr int kFocusInset = 4;
+
 bool Load(GdiObject& slot, UINT id) {
     slot.reset(id ? LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id)) : nullptr);
     return id == 0 || slot;
@@ -44,4 +47,11 @@ void CBitmapButton::DrawItem(DRAWITEMSTRUCT* item) {
     // Unscaled, from the image's top-left corner.
     BitBlt(item->hDC, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, memory.get(), 0, 0,
            SRCCOPY);
+    // Drawn over the picture, which is copied whole each time; the system asks for none while
+    // it hides keyboard cues.
+    if ((item->itemState & ODS_FOCUS) && !(item->itemState & ODS_NOFOCUSRECT)) {
+        RECT focus = rc;
+        InflateRect(&focus, -kFocusInset, -kFocusInset);
+        DrawFocusRect(item->hDC, &focus);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// An owner-drawn push button that shows one of up to four bitmaps for its state.
+// An owner-drawn push button that shows one of up to four bitmaps for its state, with the
+// system's focus rectangle inside the picture while it has the focus.
 
 #include "platform/Handles.h"
 #include "platform/Wnd.h"

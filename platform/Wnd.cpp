@@ -28,7 +28,7 @@ BOOL CWnd::SubclassWindow(HWND hwnd) {
 }
 
 BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
-    return SubclassWindow(::GetDlgItem(parent->m_hWnd, id));
+    return parent && parent->m_hWnd && SubclassWindow(::GetDlgItem(parent->m_hWnd, id));
 }
 
 void CWnd::Unsubclass() {

@@ -64,6 +64,8 @@ public:
     static CWnd* FromHandle(HWND hwnd);
 
     // Binds this object to an existing window; its messages reach this object's map first.
+    // FALSE, and nothing changed, without a window, or when this object or that window is
+    // already bound.
     BOOL SubclassWindow(HWND hwnd);
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
     BOOL DestroyWindow();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "res/resource.h"
@@ -162,6 +163,32 @@ bool TabTo(HWND dialog, int id) {
     return false;
 }
 
+bool InForeground(HWND w) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetForegroundWindow() == w && GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info) &&
+           info.hwndActive == w;
+}
+
+bool TypeKey(HWND dialog, UINT key, bool shift) {
+    if (!InForeground(dialog)) SetForegroundWindow(dialog);
+    if (!PollUntil([&] { return InForeground(dialog); })) return false;
+    INPUT keys[4] = {};
+    UINT count = 0;
+    auto add = [&](UINT vk, bool up) {
+        INPUT& in = keys[count++];
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = static_cast<WORD>(vk);
+        in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+        in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    };
+    if (shift) add(VK_SHIFT, false);
+    add(key, false);
+    add(key, true);
+    if (shift) add(VK_SHIFT, true);
+    return SendInput(count, keys, sizeof(INPUT)) == count;
+}
+
 namespace {
 bool ChangeScreen(int width, int height) {
     DEVMODEA mode = {};
@@ -253,6 +280,20 @@ bool SetMediumWritable(bool writable) {
     return StartOnHost(std::string("/bin/chmod -R ") + (writable ? "u+w" : "a-w") + " \"" + prefix +
                        "/medium-f/\"") &&
            PollUntil([&] { return AllReadOnly("F:\\", !writable); });
+}
+
+bool Pad(const std::string& path, int mib) {
+    WIN32_FILE_ATTRIBUTE_DATA before = {}, after = {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &before)) return false;
+    // An ordinary user's Wine, as Windows, writes into no read-only file.
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    {
+        std::ofstream pad(path, std::ios::binary | std::ios::app);
+        const std::string block(1 << 20, '\0');
+        for (int i = 0; i < mib; ++i) pad << block;
+    }
+    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &after) &&
+           after.nFileSizeLow - before.nFileSizeLow == static_cast<DWORD>(mib) << 20;
 }
 
 std::vector<std::string> LaunchRecord() {

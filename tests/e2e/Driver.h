@@ -68,6 +68,12 @@ HWND FocusOf(HWND dialog);
 bool PressKey(HWND dialog, UINT key);
 bool TabTo(HWND dialog, int id);
 
+// Whether `w` is the window the user works in: the foreground window, which keys go to.
+bool InForeground(HWND w);
+// A key typed on the keyboard itself (SendInput), with Shift held down around it if asked, once
+// `dialog` is the foreground window. Unlike a posted key, the dialog manager sees the Shift key.
+bool TypeKey(HWND dialog, UINT key, bool shift = false);
+
 // The screen at another size for a while, as when the user changes the display's resolution.
 class ScreenSize {
 public:
@@ -98,6 +104,10 @@ bool StartOnHost(std::string commandLine);
 // Takes write permission off every file and folder of the medium F:, as on a pressed CD, or
 // gives it back so that a test can lay the medium out; true once that shows on the drive.
 bool SetMediumWritable(bool writable);
+
+// Makes the file at `path` longer by `mib` MiB of zeros, so that copying it takes a while; its
+// read-only mark, from a copy of the medium, is taken off first. True once it has grown so.
+bool Pad(const std::string& path, int mib);
 
 // Lines the sample titles wrote when they started: name|module|command line|show command.
 std::vector<std::string> LaunchRecord();

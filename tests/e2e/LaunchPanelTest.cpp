@@ -1,3 +1,7 @@
+#include <oleacc.h>
+
+#include <algorithm>
+
 #include "platform/Handles.h"
 #include "tests/e2e/Scenario.h"
 #include "tests/support/Pixels.h"
@@ -173,4 +177,135 @@ INSTANTIATE_TEST_SUITE_P(
                     PanelCase{"MadeBeyondX1920", 2560, 1440, true, 1940, {50, 0}},
                     PanelCase{"MadeBeyondX1920Titles1And3", 2560, 1440, false, 1940, {50, 100}}),
     [](const testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.name); });
+// The panel as someone who works it from the keyboard, or hears it through a screen reader,
+// finds it: with titles 1, 2 and 3, or titles 1 and 3 only.
+struct KeyboardCase {
+    const char* name;
+    bool title2;
+};
+class LaunchPanelByKeyboard : public Scenario, public testing::WithParamInterface<KeyboardCase> {};
+
+std::vector<COLORREF> ScreenPixels(const RECT& rc) {
+    std::vector<COLORREF> pixels;
+    HDC screen = GetDC(nullptr);
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) pixels.push_back(GetPixel(screen, x, y));
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// The name a screen reader announces for the control, through the accessibility interface.
+std::string AccessibleName(HWND control) {
+    ComPtr<IAccessible> object;
+    if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                          object.put_void())))
+        return "(no accessible object)";
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    if (FAILED(object->get_accName(self, &name)) || !name) return "(no name)";
+    char text[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, name, -1, text, sizeof text - 1, nullptr, nullptr);
+    SysFreeString(name);
+    return text;
+}
+
+// Tab, or Shift+Tab, pressed `count` times on the keyboard: the control the focus reaches each time.
+std::vector<int> Walk(HWND panel, bool back, std::size_t count) {
+    std::vector<int> reached;
+    for (std::size_t i = 0; i < count; ++i) {
+        HWND before = FocusOf(panel);
+        if (!TypeKey(panel, VK_TAB, back)) break;
+        PollUntil([&] { return FocusOf(panel) != before; }, 5000);
+        reached.push_back(GetDlgCtrlID(FocusOf(panel)));
+    }
+    return reached;
+}
+
+TEST_P(LaunchPanelByKeyboard, NamesTheButtonsTabsFromTheTopShowsTheFocusAndEnterStartsTheTitle) {
+    const KeyboardCase& c = GetParam();
+    ComInit com;
+    SetupProcess setup;
+    ASSERT_TRUE(Select(setup, true, c.title2, true)) << setup.Describe();
+    HWND panel = setup.Await(Visible(IsPanel));
+    ASSERT_TRUE(panel) << setup.Describe();
+    setup.AwaitIdle();
+
+    struct Entry {
+        int button, label;
+        std::string name;
+    };
+    std::vector<Entry> shown = {{IDC_LAUNCH_TITLE1, IDC_LABEL_TITLE1, title[0]}};
+    if (c.title2) shown.push_back({IDC_LAUNCH_TITLE2, IDC_LABEL_TITLE2, title[1]});
+    shown.push_back({IDC_LAUNCH_TITLE3, IDC_LABEL_TITLE3, title[2]});
+    shown.push_back({IDC_LAUNCH_DEMO, IDC_LABEL_DEMO, "Demo"});
+    for (const Entry& e : shown) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(e.name, ItemText(panel, e.label));
+        EXPECT_EQ(e.name, ItemText(panel, e.button)) << "the button's own text is not its label's";
+        EXPECT_EQ(e.name, AccessibleName(GetDlgItem(panel, e.button)));
+    }
+
+    HWND quit = GetDlgItem(panel, IDCANCEL);
+    ASSERT_TRUE(PollUntil([&] { return FocusOf(panel) == quit; }, 5000)) << "the focus does not start on Quitter";
+    HWND first = GetDlgItem(panel, IDC_LAUNCH_TITLE1);
+    const RECT face = ScreenRect(first);
+    const std::vector<COLORREF> unfocused = ScreenPixels(face);
+
+    std::vector<int> down;
+    for (const Entry& e : shown) down.push_back(e.button);
+    down.push_back(IDCANCEL);
+    EXPECT_EQ(down, Walk(panel, false, down.size())) << "Tab from Quitter";
+    std::vector<int> up(down.rbegin() + 1, down.rend());
+    up.push_back(IDCANCEL);
+    EXPECT_EQ(up, Walk(panel, true, up.size())) << "Shift+Tab from Quitter";
+
+    // The focus shows on the picture, at least 4 pixels inside it; the rest is as before.
+    ASSERT_TRUE(TypeKey(panel, VK_TAB));
+    ASSERT_TRUE(PollUntil([&] { return FocusOf(panel) == first; }, 5000)) << "Tab does not reach title 1";
+    std::vector<COLORREF> focused;
+    EXPECT_TRUE(PollUntil([&] { return (focused = ScreenPixels(face)) != unfocused; }, 5000))
+        << "title 1's picture looks the same with the focus as without";
+    const int width = face.right - face.left, height = face.bottom - face.top;
+    int changed = 0;
+    for (std::size_t i = 0; i < focused.size() && i < unfocused.size(); ++i) {
+        if (focused[i] == unfocused[i]) continue;
+        ++changed;
+        const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+        EXPECT_TRUE(x >= 4 && y >= 4 && x < width - 4 && y < height - 4)
+            << "(" << x << ", " << y << ") of the " << width << "x" << height << " picture changed";
+    }
+    EXPECT_GT(changed, 0);
+
+    // Enter starts the focused title, as a click does, and the panel stays.
+    ASSERT_TRUE(TypeKey(panel, VK_RETURN));
+    const std::string installed = kInstallRoot + "\\Pimlo\\Pimlo.exe";
+    EXPECT_TRUE(PollUntil([&] { return Launched(installed); })) << "Enter did not start title 1";
+    EXPECT_TRUE(Shown(panel));
+    EXPECT_FALSE(setup.Await(Visible(IsMessageBox), 0)) << setup.Describe();
+    // The title writes its line before it shows its window, which then takes the keyboard.
+    EXPECT_TRUE(PollUntil([] {
+        HWND title = FindWindowA("SampleTitle", nullptr);
+        return title && IsWindowVisible(title);
+    }));
+    CloseSampleTitles();
+
+    // Enter at Quitter ends the panel with the hint.
+    ASSERT_TRUE(TypeKey(panel, VK_TAB, true));
+    ASSERT_TRUE(PollUntil([&] { return FocusOf(panel) == quit; }, 5000)) << "Shift+Tab does not reach Quitter";
+    ASSERT_TRUE(TypeKey(panel, VK_RETURN));
+    HWND hint = setup.Await(Visible(IsMessageBox));
+    ASSERT_TRUE(hint) << setup.Describe();
+    EXPECT_FALSE(Shown(panel));
+    EXPECT_EQ(kStartMenuHint, MessageBoxText(hint));
+    Click(hint, IDOK);
+    EXPECT_TRUE(setup.AwaitExit()) << setup.Describe();
+    EXPECT_EQ(1u, LaunchRecord().size()) << "something else was started";
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, LaunchPanelByKeyboard,
+                         testing::Values(KeyboardCase{"All", true}, KeyboardCase{"Titles1And3", false}),
+                         [](const testing::TestParamInfo<KeyboardCase>& info) { return std::string(info.param.name); });
 }  // namespace

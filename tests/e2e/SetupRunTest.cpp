@@ -99,13 +99,13 @@ TEST_F(SetupRun, Titles1And3LeaveTitle2OutEverywhere) {
 TEST_F(SetupRun, PanelClosedByEscapeCloseBoxOrEnterStillShowsTheHint) {
     enum Way { kCloseBox, kEscape, kEnter };
     for (Way way : {kCloseBox, kEscape, kEnter}) {
-        SCOPED_TRACE(way == kCloseBox ? "close box" : way == kEscape ? "Escape" : "Enter at a picture button");
+        SCOPED_TRACE(way == kCloseBox ? "close box" : way == kEscape ? "Escape" : "Enter at Quitter");
         SetupProcess setup;
         ASSERT_TRUE(Select(setup, false, true, false)) << setup.Describe();
         HWND panel = setup.Await(Visible(IsPanel));
         ASSERT_TRUE(panel) << setup.Describe();
         if (way == kEnter)
-            ASSERT_TRUE(PressEnterAt(panel, IDC_LAUNCH_TITLE2)) << "the picture button took no focus";
+            ASSERT_TRUE(PressEnterAt(panel, IDCANCEL)) << "Quitter took no focus";
         else
             CloseBy(panel, way == kCloseBox, IDCANCEL);
         HWND hint = setup.Await(Visible(IsMessageBox));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/BitmapButton.h"
 #include "platform/Dialog.h"
 #include "platform/Handles.h"
@@ -19,8 +22,9 @@ protected:
     }
     void TearDown() override { host.DestroyWindow(); }
 
-    // Draws the button in `state` through its parent, as the system asks for it.
-    COLORREF DrawnColour(UINT state, Canvas& canvas) {
+public:
+    // Draws the button in `state` through its parent, as the system asks for it, over `rc`.
+    void Draw(UINT state, Canvas& canvas, const RECT& rc) {
         DRAWITEMSTRUCT item = {};
         item.CtlType = ODT_BUTTON;
         item.CtlID = IDC_PICTURE;
@@ -28,8 +32,13 @@ protected:
         item.itemState = state;
         item.hwndItem = host.GetDlgItem(IDC_PICTURE);
         item.hDC = canvas.dc();
-        item.rcItem = {0, 0, 20, 20};
+        item.rcItem = rc;
         host.SendMessage(WM_DRAWITEM, IDC_PICTURE, reinterpret_cast<LPARAM>(&item));
+    }
+
+protected:
+    COLORREF DrawnColour(UINT state, Canvas& canvas) {
+        Draw(state, canvas, {0, 0, 20, 20});
         return canvas.at(3, 3);
     }
 
@@ -83,6 +92,42 @@ TEST_F(ButtonHost, SizeToContentTakesTheNormalImageSizeWhereItStands) {
     EXPECT_EQ(12, rc.top);
     EXPECT_EQ(8, rc.right - rc.left);
     EXPECT_EQ(6, rc.bottom - rc.top);
+}
+
+// The pixels where drawing the button in `state` differs from drawing it in no state, on a
+// button of the panel's size.
+std::vector<POINT> FocusMarks(ButtonHost& host, UINT state, UINT base = 0) {
+    Canvas plain(39, 38, kWhite), marked(39, 38, kWhite);
+    host.Draw(base, plain, {0, 0, 39, 38});
+    host.Draw(state, marked, {0, 0, 39, 38});
+    std::vector<POINT> marks;
+    for (int y = 0; y < 38; ++y)
+        for (int x = 0; x < 39; ++x)
+            if (plain.at(x, y) != marked.at(x, y)) marks.push_back({x, y});
+    return marks;
+}
+
+TEST_F(ButtonHost, DrawsTheFocusRectangleFourPixelsInsideThePictureWhileFocused) {
+    ASSERT_TRUE(button.LoadBitmaps(IDB_SWATCH_RED, IDB_SWATCH_GREEN, IDB_SWATCH_RED));
+    for (UINT base : {0u, UINT(ODS_SELECTED)}) {
+        SCOPED_TRACE(base ? "pressed" : "normal");
+        const std::vector<POINT> marks = FocusMarks(*this, base | ODS_FOCUS, base);
+        ASSERT_FALSE(marks.empty()) << "nothing shows the focus";
+        RECT drawn = {39, 38, 0, 0};
+        for (const POINT& p : marks) {
+            drawn = {std::min(drawn.left, p.x), std::min(drawn.top, p.y), std::max(drawn.right, p.x + 1),
+                     std::max(drawn.bottom, p.y + 1)};
+            // Only the rectangle's outline: the picture inside it is left as it is.
+            EXPECT_TRUE(p.x == 4 || p.x == 34 || p.y == 4 || p.y == 33) << p.x << ", " << p.y;
+        }
+        // The outline is dotted: its first dot may fall one pixel further in.
+        EXPECT_TRUE(drawn.left >= 4 && drawn.left <= 5) << drawn.left;
+        EXPECT_TRUE(drawn.top >= 4 && drawn.top <= 5) << drawn.top;
+        EXPECT_TRUE(drawn.right >= 34 && drawn.right <= 35) << drawn.right;
+        EXPECT_TRUE(drawn.bottom >= 33 && drawn.bottom <= 34) << drawn.bottom;
+    }
+    // The system hides keyboard cues until the keyboard is used.
+    EXPECT_TRUE(FocusMarks(*this, ODS_FOCUS | ODS_NOFOCUSRECT).empty());
 }
 
 struct LoadCase {

@@ -132,4 +132,59 @@ TEST(Binding, EndsWithTheWindowAndTheObjectBindsAnother) {
     EXPECT_EQ(103, SendMessageA(second.get(), WM_OTHER, 5, 6));
     EXPECT_EQ(1u, g_seen.size());
 }
+struct BindCase {
+    const char* name;
+    bool objectBound;  // the object is bound to another window first
+    bool windowBound;  // another object is bound to the window first
+    bool nullWindow;
+};
+
+TEST(Binding, FailsWithoutAWindowOrWhenTheObjectOrTheWindowIsBound) {
+    const BindCase cases[] = {
+        {"a null handle", false, false, true},
+        {"an object bound elsewhere", true, false, false},
+        {"a window bound to another object", false, true, false},
+        {"both", true, true, false},
+    };
+    for (const BindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlainWindow target, elsewhere;
+        CWnd wnd, other;
+        if (c.objectBound) {
+            ASSERT_TRUE(wnd.SubclassWindow(elsewhere.get()));
+        }
+        if (c.windowBound) {
+            ASSERT_TRUE(other.SubclassWindow(target.get()));
+        }
+        const WNDPROC before = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(target.get(), GWLP_WNDPROC));
+
+        EXPECT_FALSE(wnd.SubclassWindow(c.nullWindow ? nullptr : target.get()));
+        // Nothing moved: each window keeps the object and the procedure it had.
+        EXPECT_EQ(c.objectBound ? elsewhere.get() : nullptr, wnd.GetSafeHwnd());
+        EXPECT_EQ(c.objectBound ? &wnd : nullptr, CWnd::FromHandle(elsewhere.get()));
+        EXPECT_EQ(c.windowBound ? &other : nullptr, CWnd::FromHandle(target.get()));
+        EXPECT_EQ(before, reinterpret_cast<WNDPROC>(GetWindowLongPtrA(target.get(), GWLP_WNDPROC)));
+        g_seen.clear();
+        EXPECT_EQ(103, SendMessageA(target.get(), WM_OTHER, 0, 0));
+        EXPECT_EQ(1u, g_seen.size()) << "the earlier procedure no longer gets the window's messages";
+    }
+}
+
+TEST(Binding, ADialogItemFailsWithoutAParentWindowOrSuchAControl) {
+    PlainWindow parent;
+    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, parent.get(),
+                                 reinterpret_cast<HMENU>(7), GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(child);
+    CWnd bound, unbound;
+    ASSERT_TRUE(bound.SubclassWindow(parent.get()));
+
+    CWnd item;
+    EXPECT_FALSE(item.SubclassDlgItem(7, nullptr));
+    EXPECT_FALSE(item.SubclassDlgItem(7, &unbound)) << "a parent object with no window";
+    EXPECT_FALSE(item.SubclassDlgItem(8, &bound)) << "no control 8";
+    EXPECT_EQ(nullptr, item.GetSafeHwnd());
+    EXPECT_EQ(nullptr, CWnd::FromHandle(child));
+    EXPECT_TRUE(item.SubclassDlgItem(7, &bound));
+    EXPECT_EQ(&item, CWnd::FromHandle(child));
+}
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "dialogs/LaunchDlg.h"
 #include "install/Catalogue.h"
@@ -150,6 +151,39 @@ TEST(LaunchPanel, PlacesTheEntriesTheSameWhereverThePanelStands) {
             EXPECT_EQ(14 + 64 * i + 3 * h / 2, button.top) << "entry " << i;
         }
         panel.DestroyWindow();
+    }
+}
+
+// Tab goes by the z-order the layout leaves: from Quitter down the shown entries, and round.
+TEST(LaunchPanel, TabGoesFromQuitterDownTheShownEntriesAndRound) {
+    struct TabCase {
+        std::initializer_list<int> installed;
+        std::vector<int> order;  // after Quitter
+    };
+    const TabCase cases[] = {
+        {{1, 2, 3}, {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE2, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO}},
+        {{1, 3}, {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO}},
+        {{2}, {IDC_LAUNCH_TITLE2, IDC_LAUNCH_DEMO}},
+        {{}, {IDC_LAUNCH_DEMO}},
+    };
+    for (const TabCase& c : cases) {
+        OpenPanel panel(c.installed);
+        HWND hwnd = panel.hwnd;
+        ASSERT_TRUE(hwnd);
+        std::vector<int> forward = c.order;
+        forward.push_back(IDCANCEL);
+        std::vector<int> back(c.order.rbegin(), c.order.rend());
+        back.push_back(IDCANCEL);
+        std::vector<int> reached[2];
+        for (int b = 0; b < 2; ++b) {
+            HWND at = GetDlgItem(hwnd, IDCANCEL);
+            for (std::size_t i = 0; i < forward.size(); ++i) {
+                at = GetNextDlgTabItem(hwnd, at, b == 1);
+                reached[b].push_back(GetDlgCtrlID(at));
+            }
+        }
+        EXPECT_EQ(forward, reached[0]) << c.order.size() << " entries, Tab";
+        EXPECT_EQ(back, reached[1]) << c.order.size() << " entries, Shift+Tab";
     }
 }
 
