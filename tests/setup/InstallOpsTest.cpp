@@ -279,7 +279,7 @@ TEST_F(ProgramFilesValue, IsUnavailableWhenMissingEmptyTooLongOrNotAString) {
 // A value the code page cannot write is taken by its 8.3 form, which names the real folder, and
 // without one (the folder is not there) it is unavailable: never its look-alike "C:\Programy Lodz".
 TEST_F(ProgramFilesValue, OutsideTheCodePageIsTheRealFolderByItsShortFormOrUnavailable) {
-    const std::wstring folder = L"C:\\Programy \x0141\x00F3d\x017A";
+    const std::wstring folder = L"C:\\Programy \x0141\x00F3" L"d\x017A";
     ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_LOCAL_MACHINE, kKey, "ProgramFilesDir", folder));
     std::string out = "sentinel";
     EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, ops.GetProgramFilesDir(out));
