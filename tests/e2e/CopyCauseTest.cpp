@@ -31,6 +31,13 @@ std::string Edition(std::size_t size) {
     return edition;
 }
 
+// Writes over a file that the medium's copy left read-only, which Wine run by a user, as
+// Windows, would not write into.
+void Replace(const std::string& path, const std::string& content) {
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    WriteFile(path, content);
+}
+
 class CopyCause : public Scenario {
 protected:
     void TearDown() override {
@@ -59,7 +66,7 @@ TEST_F(CopyCause, NoRoomOnTheDiskIsToldAsSuch) {
     EmptyDrive("H:");
     SetProgramFilesValue("H:\\Program Files");
     CopyTree("D:\\", "F:\\");
-    WriteFile("F:\\Pimlo\\Pimlo.exe", Edition(9 << 20));
+    Replace("F:\\Pimlo\\Pimlo.exe", Edition(9 << 20));
     EXPECT_EQ(Texts{DiskFull(title[0])}, Run("F:\\SETUP.EXE"));
     const std::string root = "H:\\Program Files\\Quenvik\\";
     EXPECT_EQ(Texts{"Pimlo.ico"}, ListFolder(root + "Pimlo"));
@@ -71,7 +78,7 @@ TEST_F(CopyCause, ADiscThatCannotBeReadIsToldAsSuch) {
     REQUIRE_FIXTURE("J:", "the files of that disc");
     EmptyDrive("J:");
     CopyTree("D:\\", "J:\\");
-    WriteFile("J:\\Pimlo\\Pimlo.exe", Edition(4 << 20));
+    Replace("J:\\Pimlo\\Pimlo.exe", Edition(4 << 20));
     EXPECT_EQ(Texts{CopyFailed(title[0])}, Run("I:\\SETUP.EXE"));
     EXPECT_EQ(Texts{"Pimlo.ico"}, ListFolder(kInstallRoot + "\\Pimlo"));
 }
@@ -89,7 +96,7 @@ TEST_F(CopyCause, ATitleRunningIsToldToBeClosedAndKeepsItsProgram) {
     CloseHandle(running.hThread);
     CloseHandle(running.hProcess);
     ASSERT_TRUE(PollUntil([&] { return Launched(program); })) << "the installed title did not start";
-    WriteFile("F:\\Pimlo\\Pimlo.exe", Edition(1 << 20));
+    Replace("F:\\Pimlo\\Pimlo.exe", Edition(1 << 20));
 
     EXPECT_EQ(Texts{TitleInUse(title[0])}, Run("F:\\SETUP.EXE"));
     EXPECT_TRUE(ReadFile(program) == installed) << "the running title's program was changed";
