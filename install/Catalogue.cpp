@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "CatalogueFolders.h"
+#include "install/CatalogueFolders.h"
 #include "res/resource.h"
 
 namespace {

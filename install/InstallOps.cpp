@@ -3,27 +3,49 @@
 
 #include <shlobj.h>
 
-#include <cstring>
+#include <cwchar>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 
 #include "dialogs/SetupDlg.h"
 #include "install/Catalogue.h"
 #include "install/FileCopy.h"
+#include "install/PathText.h"
 #include "platform/Handles.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
 namespace {
-// Longest path the operations accept: MAX_PATH less the terminator.
-constexpr std::size_t kMaxPathChars = MAX_PATH - 1;
+using pathtext::kMaxPathChars;
 
-// A text of the table with the name put in for its "%s". Built as a string, so that no name
-// is too long for it.
-std::string TextNaming(UINT id, const std::string& name) {
+// A text of the table with the names put in for its "%s", in order. Built as a string, so that
+// no name is too long for it, and a name that holds "%s" itself stays as it is.
+std::string TextNaming(UINT id, std::initializer_list<std::string> names) {
     std::string text = LoadResString(id);
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, name);
+    std::size_t at = 0;
+    for (const std::string& name : names) {
+        at = text.find("%s", at);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, name);
+        at += name.size();
+    }
     return text;
+}
+
+// What the user is told of a title whose files could not be put in place: the cause, so that
+// they know whether to free room, close the title or look at the disc.
+std::string CopyFailure(CopyOutcome outcome, const std::string& displayName, const std::string& folder) {
+    switch (outcome) {
+    case CopyOutcome::DiskFull:
+        return TextNaming(IDS_DISK_FULL, {displayName});
+    case CopyOutcome::InUse:
+        return TextNaming(IDS_TITLE_IN_USE, {displayName});
+    case CopyOutcome::TargetFailed:
+        return TextNaming(IDS_INSTALL_FAILED, {displayName, folder});
+    default:
+        return TextNaming(IDS_COPY_FAILED, {displayName});
+    }
 }
 
 // A copy from the medium may take seconds: the notice keeps answering meanwhile.
@@ -40,31 +62,6 @@ std::string DrivePart(std::string directory) {
     if (colon != std::string::npos) directory.erase(colon);
     return directory;
 }
-
-// A directory the system reports, whatever its length. The ANSI form gives up past MAX_PATH,
-// so a longer one is read in the wide form and brought to the ANSI code page. Both readers
-// have the shape of GetCurrentDirectory.
-template <class ReadAnsi, class ReadWide>
-std::string ReadDirectory(ReadAnsi readAnsi, ReadWide readWide) {
-    char buffer[MAX_PATH];
-    const DWORD n = readAnsi(MAX_PATH, buffer);
-    if (n > 0 && n < MAX_PATH) return std::string(buffer, n);
-
-    // A plain buffer: a wide string class would bring a second string into the program.
-    std::unique_ptr<wchar_t[]> wide;
-    DWORD length = 0;
-    for (DWORD size = readWide(0, nullptr); size > 0; size = length) {
-        wide.reset(new wchar_t[size]);
-        length = readWide(size, wide.get());
-        if (length < size) break;  // read whole; otherwise it grew in between and is read again
-    }
-    if (length == 0) return {};
-    const int count = static_cast<int>(length);
-    std::string ansi(WideCharToMultiByte(CP_ACP, 0, wide.get(), count, nullptr, 0, nullptr, nullptr), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.get(), count, &ansi[0], static_cast<int>(ansi.size()), nullptr,
-                        nullptr);
-    return ansi;
-}
 }  // namespace
 
 LONG CSetupDlg::GetProgramFilesDir(std::string& out) {
@@ -74,83 +71,48 @@ LONG CSetupDlg::GetProgramFilesDir(std::string& out) {
                             KEY_READ, key.put());
     if (rc != ERROR_SUCCESS) return rc;
 
-    char value[256];
+    // The wide form: the ANSI one comes back bent to fit the code page, naming a folder that is
+    // not the machine's. At most 255 characters, as the ANSI form's 256 bytes held.
+    wchar_t value[256];
     DWORD type = 0;
     DWORD size = sizeof value;
-    rc = RegQueryValueExA(key.get(), "ProgramFilesDir", nullptr, &type,
-                          reinterpret_cast<BYTE*>(value), &size);
+    rc = RegQueryValueExW(key.get(), L"ProgramFilesDir", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
     if (rc != ERROR_SUCCESS) return rc;
     if (type != REG_SZ) return ERROR_INVALID_DATATYPE;
     // The system stores what it was given: a string that fills the buffer with no terminator
     // may have been cut, so it is not used.
-    const std::size_t length = strnlen(value, size);
-    if (length == sizeof value) return ERROR_MORE_DATA;
+    const std::size_t length = wcsnlen(value, size / sizeof *value);
+    if (length == std::size(value)) return ERROR_MORE_DATA;
     // Empty, it would put the install root on the current drive, the medium: as if missing.
     if (length == 0) return ERROR_FILE_NOT_FOUND;
-    out.assign(value, length);
+    value[length] = L'\0';
+    // Without a form the code page writes exactly, the caller falls back to the Windows drive.
+    const std::string folder = pathtext::ExactOrShortAnsi(value);
+    if (folder.empty()) return ERROR_NO_UNICODE_TRANSLATION;
+    out = folder;
     return ERROR_SUCCESS;
 }
-
-namespace {
-// A path as the ANSI functions will read it, only when the code page writes each of its
-// characters exactly and it is a Path of at most 259 characters; otherwise empty. A best-fit
-// form, with a look-alike for a letter the code page lacks, would name another folder.
-std::string ExactAnsi(const wchar_t* wide) {
-    if (!wide) return {};
-    // UTF-8 as the ANSI code page writes everything, and takes no default character.
-    constexpr DWORD kErrInvalidChars = 0x80;  // WC_ERR_INVALID_CHARS, from Vista on
-    const bool utf8 = GetACP() == CP_UTF8;
-    const DWORD flags = utf8 ? kErrInvalidChars : WC_NO_BEST_FIT_CHARS;
-    BOOL defaulted = FALSE;
-    BOOL* usedDefault = utf8 ? nullptr : &defaulted;
-    const int size = WideCharToMultiByte(CP_ACP, flags, wide, -1, nullptr, 0, nullptr, usedDefault);
-    if (size <= 1 || size > static_cast<int>(MAX_PATH) || defaulted) return {};
-    std::string ansi(static_cast<std::size_t>(size), '\0');
-    if (WideCharToMultiByte(CP_ACP, flags, wide, -1, &ansi[0], size, nullptr, usedDefault) != size || defaulted)
-        return {};
-    ansi.resize(static_cast<std::size_t>(size) - 1);
-    return ansi;
-}
-
-// The full path of the running program, whatever its length; null if the system gives none.
-std::unique_ptr<wchar_t[]> ProgramPath() {
-    for (DWORD size = MAX_PATH; size <= 0x10000; size *= 2) {
-        std::unique_ptr<wchar_t[]> path(new wchar_t[size]);
-        const DWORD length = GetModuleFileNameW(nullptr, path.get(), size);
-        if (length == 0) return nullptr;
-        if (length < size) return path;  // otherwise cut short: read again, larger
-    }
-    return nullptr;
-}
-
-// The 8.3 form of an existing path, made of letters any code page writes; null without one.
-std::unique_ptr<wchar_t[]> ShortForm(const wchar_t* path) {
-    const DWORD size = GetShortPathNameW(path, nullptr, 0);
-    if (size == 0) return nullptr;
-    std::unique_ptr<wchar_t[]> form(new wchar_t[size]);
-    const DWORD length = GetShortPathNameW(path, form.get(), size);
-    return length > 0 && length < size ? std::move(form) : nullptr;
-}
-}  // namespace
 
 // The folder that holds the running program, wherever the disc's files were put. When the
 // code page cannot write its name, its 8.3 form stands in; with neither it is unavailable
 // (empty), and nothing is read from or pointed at instead.
 std::string CSetupDlg::GetSourceRoot() {
-    const std::unique_ptr<wchar_t[]> program = ProgramPath();
+    auto read = [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); };
+    const std::unique_ptr<wchar_t[]> program = pathtext::ProgramPath(read);
     wchar_t* name = program ? wcsrchr(program.get(), L'\\') : nullptr;
     if (!name) return {};
     name[1] = L'\0';
-    const std::string root = ExactAnsi(program.get());
-    return root.empty() ? ExactAnsi(ShortForm(program.get()).get()) : root;
+    return pathtext::ExactOrShortAnsi(program.get());
 }
 
 std::string CSetupDlg::GetWindowsDrive() {
-    auto ansi = [](DWORD size, char* buffer) { return GetWindowsDirectoryA(buffer, size); };
-    auto wide = [](DWORD size, wchar_t* buffer) { return GetWindowsDirectoryW(buffer, size); };
-    return DrivePart(ReadDirectory(ansi, wide)) + ":";
+    auto ansi = [](DWORD size, char* buffer) -> DWORD { return GetWindowsDirectoryA(buffer, size); };
+    auto wide = [](DWORD size, wchar_t* buffer) -> DWORD { return GetWindowsDirectoryW(buffer, size); };
+    return DrivePart(pathtext::ReadDirectory(ansi, wide)) + ":";
 }
 
+// A user whose profile name the code page cannot write still gets the real folder, by its 8.3
+// form; only without one is it unavailable.
 std::string CSetupDlg::GetProgramsFolder() {
     CoTaskMem<ITEMIDLIST> folder;
     if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_PROGRAMS, folder.put()))) return {};
@@ -158,7 +120,7 @@ std::string CSetupDlg::GetProgramsFolder() {
     // that is not the user's.
     wchar_t path[MAX_PATH];
     if (!SHGetPathFromIDListW(folder.get(), path)) return {};
-    return ExactAnsi(path);
+    return pathtext::ExactOrShortAnsi(path);
 }
 
 HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::string& target,
@@ -235,26 +197,44 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     }
     const std::string program = paths::ProgramFile(installRoot, folderName);
     const std::string icon = paths::IconFile(installRoot, folderName);
+    // Past 259 characters the system's ANSI forms cut a path, the shortcut's target among them:
+    // the entry is refused as a folder that cannot be made is, and nothing of it is written.
+    if (program.size() > kMaxPathChars || icon.size() > kMaxPathChars) {
+        AfxMessageBox(IDS_INVALID_PATH);
+        return {};
+    }
+    // Whether the program is in place from this run.
+    [[maybe_unused]] bool programCopied = false;
     if (copyFiles) {
-        // A title whose files could not be copied is told once; its shortcut is made all the same.
-        CreateDirectoryTree(installRoot + folderName);
+        // A title whose files could not be copied is told once, by the first failure's cause;
+        // its shortcut is made all the same.
+        const std::string folder = installRoot + folderName;
+        CreateDirectoryTree(folder);
+        CopyOutcome failure = CopyOutcome::Copied;
         auto copy = [&](const std::string& from, const std::string& to) {
-            return !sourceRoot.empty() && ReplaceWithCopy(from, to, &PumpWhileCopying) == CopyOutcome::Copied;
+            // A source past 259 characters is no file the ANSI forms can read.
+            const bool readable = !sourceRoot.empty() && from.size() <= kMaxPathChars;
+            const CopyOutcome outcome =
+                readable ? ReplaceWithCopy(from, to, &PumpWhileCopying) : CopyOutcome::SourceUnreadable;
+            if (failure == CopyOutcome::Copied) failure = outcome;
+            return outcome == CopyOutcome::Copied;
         };
-        const bool programCopied = copy(paths::ProgramFile(sourceRoot, folderName), program);
-        const bool iconCopied = copy(paths::IconFile(sourceRoot, folderName), icon);
-        if (!programCopied || !iconCopied) AfxMessageBox(TextNaming(IDS_COPY_FAILED, displayName));
+        programCopied = copy(paths::ProgramFile(sourceRoot, folderName), program);
+        copy(paths::IconFile(sourceRoot, folderName), icon);
+        if (failure != CopyOutcome::Copied) AfxMessageBox(CopyFailure(failure, displayName, folder));
     }
 
     const std::string programs = GetProgramsFolder();
+    const std::string menuFolder = paths::MenuFolder(programs, displayName);
+    const std::string link = paths::ShortcutFile(menuFolder, displayName);
     if (programs.empty()) {
         // Without it the menu folder would land at the root of the current drive, the medium.
         AfxMessageBox(IDS_SHORTCUT_FAILED);
-        return program;
+    } else if (link.size() > kMaxPathChars) {
+        AfxMessageBox(IDS_INVALID_PATH);
+    } else {
+        CreateDirectoryTree(menuFolder);
+        CreateShortcut(displayName, program, link, icon, paths::kShortcutArguments);
     }
-    const std::string menuFolder = paths::MenuFolder(programs, displayName);
-    CreateDirectoryTree(menuFolder);
-    CreateShortcut(displayName, program, paths::ShortcutFile(menuFolder, displayName), icon,
-                   paths::kShortcutArguments);
     return program;
 }

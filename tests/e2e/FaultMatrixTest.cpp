@@ -1,8 +1,13 @@
 // Faults of the machine or the medium (read-only, as a CD), each with what the user sees, proof that nothing was
 // written outside the install root and the Start-menu folder, and a clean end.
 
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
 #include "tests/e2e/Scenario.h"
 #include "tests/e2e/Snapshot.h"
+#include "tests/e2e/WideFolders.h"
 
 namespace {
 using Texts = std::vector<std::string>;
@@ -110,8 +115,9 @@ TEST_F(FaultMatrix, InstallRootParentReadOnly) {
     // A program-files folder on a file system nobody may write to.
     SetProgramFilesValue("Z:\\proc");
     Run();
-    EXPECT_EQ((Texts{kInvalidPath, kInvalidPath, CopyFailed(title[0]), kInvalidPath, CopyFailed(title[1]),
-                     kInvalidPath, CopyFailed(title[2])}),
+    const std::string root = "Z:\\proc\\Quenvik\\";
+    EXPECT_EQ((Texts{kInvalidPath, kInvalidPath, InstallFailed(title[0], root + "Pimlo"), kInvalidPath,
+                     InstallFailed(title[1], root + "Zig2"), kInvalidPath, InstallFailed(title[2], root + "Nessa")}),
               seen);
     EXPECT_FALSE(Exists("Z:\\proc\\Quenvik"));
     EXPECT_TRUE(Exists(Link(0)));
@@ -122,7 +128,7 @@ TEST_F(FaultMatrix, FileWhereATitleFolderShouldBe) {
     CreateDirectoryA("C:\\Program Files\\Quenvik", nullptr);
     WriteFile("C:\\Program Files\\Quenvik\\Pimlo", "in the way");
     Run();
-    EXPECT_EQ(Texts{CopyFailed(title[0])}, seen);
+    EXPECT_EQ(Texts{InstallFailed(title[0], "C:\\Program Files\\Quenvik\\Pimlo")}, seen);
     EXPECT_EQ("in the way", ReadFile("C:\\Program Files\\Quenvik\\Pimlo"));
     EXPECT_TRUE(Exists(Link(0)));
     EXPECT_TRUE(Exists("C:\\Program Files\\Quenvik\\Zig2\\Zig2.exe"));
@@ -179,21 +185,112 @@ TEST_F(FaultMatrix, ProgramsFolderUnavailable) {
 }
 
 TEST_F(FaultMatrix, RootLongEnoughToPass259Characters) {
-    // The install root fits; each title's folder in it does not (the shortest, Zig2, by one).
+    // The install root fits; each title's folder in it does not (the shortest, Zig2, by one), so
+    // no program path does, nor the shortcut's target that would name it.
     const std::string base = "C:\\" + std::string(244, 'r');
     SetProgramFilesValue(base.c_str());
     Run();
     const std::string root = base + "\\Quenvik";
     ASSERT_EQ(256u, (root + "\\").size());
-    EXPECT_EQ((Texts{kInvalidPath, CopyFailed(title[0]), kInvalidPath, CopyFailed(title[1]), kInvalidPath,
-                     CopyFailed(title[2])}),
-              seen);
+    EXPECT_EQ((Texts{kInvalidPath, kInvalidPath, kInvalidPath}), seen);
     EXPECT_TRUE(Exists(root));
     EXPECT_EQ(Texts{}, ListFolder(root));
-    EXPECT_TRUE(Exists(Link(2)));
+    EXPECT_EQ(Texts{"Demo"}, ListFolder(menu));
     EXPECT_EQ(Texts{}, WrittenOutside({base, menu}));
     RemoveTree(base);
 }
+
+// The program-files value leaves room for Zig2's program and icon (258 or 259 characters) but
+// not for Pimlo's or Nessa's (260 or 261): those two are refused and told, nothing is written
+// past 259 characters, and Zig2's shortcut names its program whole.
+class ProgramFilesValueOf : public FaultMatrix, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ProgramFilesValueOf, CharactersRefusesThePathsPast259AndCutsNone) {
+    const std::string base = "C:\\" + std::string(GetParam() - 3, 'r');
+    SetProgramFilesValue(base.c_str());
+    Run(nullptr, [&](SetupProcess&, HWND panel) {
+        Click(panel, IDC_LAUNCH_TITLE2);
+        EXPECT_TRUE(PollUntil([&] { return Launched(base + "\\Quenvik\\Zig2\\Zig2.exe"); })) << "title 2 did not start";
+    });
+    const std::string root = base + "\\Quenvik\\";
+    const std::string zig2 = root + "Zig2\\Zig2.exe";
+    ASSERT_EQ(GetParam() + 22, zig2.size());
+    EXPECT_EQ((Texts{kInvalidPath, kInvalidPath}), seen);
+    EXPECT_EQ(Texts{"Zig2"}, ListFolder(root.substr(0, root.size() - 1)));
+    EXPECT_EQ(ReadFile("F:\\Zig2\\Zig2.exe"), ReadFile(zig2));
+    EXPECT_EQ(zig2, LinkTarget(WideOf(Link(1))));
+    EXPECT_EQ((Texts{"Demo", title[1]}), ListFolder(menu));
+    for (const auto& entry : after)
+        if (entry.first.rfind(base, 0) == 0) {
+            EXPECT_LE(entry.first.size(), MAX_PATH - 1) << entry.first;
+        }
+    EXPECT_EQ(Texts{}, WrittenOutside({base, menu}));
+    RemoveTree(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultMatrix, ProgramFilesValueOf, testing::Values(236u, 237u),
+                         [](const testing::TestParamInfo<std::size_t>& info) { return std::to_string(info.param); });
+
+// The names in the prefix's drive C: as the host lists them, in UTF-8, whatever Wine makes of
+// them; empty if the host gave no listing.
+std::vector<std::string> HostNamesInDriveC() {
+    const char* prefix = getenv("WINEPREFIX");
+    if (!prefix) return {};
+    const std::string listing = std::string(prefix) + "/drive-c-names";
+    std::string shown = "Z:" + listing;
+    for (char& c : shown) if (c == '/') c = '\\';
+    DeleteFileA(shown.c_str());
+    // Written whole under another name first, so that it is read only once it is complete.
+    if (!StartOnHost("/bin/sh -c \"ls -1A '" + std::string(prefix) + "/drive_c' > '" + listing + ".part' && mv '" +
+                     listing + ".part' '" + listing + "'\"") ||
+        !PollUntil([&] { return Exists(shown); }))
+        return {};
+    std::vector<std::string> names;
+    std::istringstream in(ReadFile(shown));
+    for (std::string line; std::getline(in, line);) names.push_back(line);
+    DeleteFileA(shown.c_str());
+    return names;
+}
+
+// A program-files value the code page cannot write, `C:\Programy Łódź` under code page 1252: the
+// setup installs into the real folder by its 8.3 form when it is there, and under the Windows
+// drive when it is not. No look-alike `C:\Programy Lodz` is made, in Wine's eyes or the host's.
+class ProgramFilesOutsideTheCodePage : public FaultMatrix, public testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        RemoveTree(kFolder);
+        FaultMatrix::TearDown();
+    }
+    static inline const std::wstring kFolder = L"C:\\Programy \x0141\x00F3" L"d\x017A";
+};
+
+TEST_P(ProgramFilesOutsideTheCodePage, IsTheRealFolderOrTheWindowsDriveAndNeverALookAlike) {
+    const bool there = GetParam();
+    if (there) {
+        ASSERT_TRUE(CreateDirectoryW(kFolder.c_str(), nullptr));
+    }
+    ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_LOCAL_MACHINE, kRegistryKey, "ProgramFilesDir", kFolder));
+    Run();
+    EXPECT_EQ(Texts{}, seen);
+    for (const char* f : kTitleFolders) {
+        const std::wstring real = kFolder + L"\\Quenvik\\" + WideOf(f) + L"\\" + WideOf(f) + L".exe";
+        const std::string fallback = std::string(kFallbackRoot) + "\\" + f + "\\" + f + ".exe";
+        EXPECT_EQ(there, GetFileAttributesW(real.c_str()) != INVALID_FILE_ATTRIBUTES) << f;
+        EXPECT_EQ(!there, Exists(fallback)) << f;
+    }
+    EXPECT_EQ(Texts{}, ::WrittenOutside(before, after, {kFallbackRoot, menu}, {kFolder}));
+    const std::vector<std::string> names = HostNamesInDriveC();
+    ASSERT_NE(names.end(), std::find(names.begin(), names.end(), "windows")) << "no listing of drive C: from the host";
+    std::vector<std::string> programy;
+    for (const std::string& name : names)
+        if (name.rfind("Programy", 0) == 0) programy.push_back(name);
+    EXPECT_EQ(there ? Texts{"Programy \xC5\x81\xC3\xB3" "d\xC5\xBA"} : Texts{}, programy);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultMatrix, ProgramFilesOutsideTheCodePage, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FolderThere" : "FolderMissing");
+                         });
 
 TEST_F(FaultMatrix, SecondRunOverAFirst) {
     Run();

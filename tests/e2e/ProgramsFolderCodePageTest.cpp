@@ -1,9 +1,10 @@
 // The user's Programs folder has a name the Western European code page cannot write. The
-// shell's ANSI form of it is a look-alike folder; the setup makes nothing there, nor anywhere
-// else, and tells each entry.
+// shell's ANSI form of it is a look-alike folder; the setup reaches the real one by its 8.3
+// form, and makes nothing anywhere else.
 
 #include "tests/e2e/Scenario.h"
 #include "tests/e2e/Snapshot.h"
+#include "tests/e2e/WideFolders.h"
 
 namespace {
 using Texts = std::vector<std::string>;
@@ -24,6 +25,7 @@ protected:
             ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
         }
         ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_CURRENT_USER, kUserShellFolders, "Programs", folder));
+        realMenu = folder + L"\\Quenvik";
     }
     void TearDown() override {
         DeleteRegistryValue(HKEY_CURRENT_USER, kUserShellFolders, "Programs");
@@ -31,9 +33,15 @@ protected:
         Scenario::TearDown();
     }
     std::wstring UserFolder() const { return std::wstring(L"C:\\users\\") + GetParam().user; }
+    // An entry's shortcut in the user's real menu folder.
+    std::wstring RealLink(const std::string& name) const {
+        return realMenu + L"\\" + WideOf(name) + L"\\" + WideOf(name) + L".Lnk";
+    }
+
+    std::wstring realMenu;
 };
 
-TEST_P(ProgramsFolderCodePage, NothingIsWrittenAnywhereAndEachEntryIsTold) {
+TEST_P(ProgramsFolderCodePage, TheShortcutsAreInTheRealFolderAndNothingIsWrittenElsewhere) {
     const std::vector<std::string> skip = {"C:\\windows", TempFolder().substr(0, TempFolder().size() - 1)};
     Snapshot before, after;
     Collect("C:", skip, &before);
@@ -42,11 +50,15 @@ TEST_P(ProgramsFolderCodePage, NothingIsWrittenAnywhereAndEachEntryIsTold) {
     HWND panel = nullptr;
     const Texts seen = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
     ASSERT_TRUE(panel) << setup.Describe();
-    EXPECT_EQ(Texts(4, kShortcutFailed), seen);
+    EXPECT_EQ(Texts{}, seen);
     EXPECT_TRUE(TitlesInstalledFrom("D:\\"));
     EXPECT_TRUE(QuitAndEnd(setup, panel));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(kInstallRoot + "\\" + kTitleFolders[i] + "\\" + kTitleFolders[i] + ".exe", LinkTarget(RealLink(title[i])))
+            << title[i];
+    EXPECT_EQ("D:\\Demo\\Demo.exe", LinkTarget(RealLink("Demo")));
     Collect("C:", skip, &after);
-    EXPECT_EQ(Texts{}, WrittenOutside(before, after, {kInstallRoot}));
+    EXPECT_EQ(Texts{}, WrittenOutside(before, after, {kInstallRoot}, {realMenu}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "install/Catalogue.h"
 
 namespace {
-// The build lays out the sample medium from its own list of folders; both must agree.
-TEST(Catalogue, FoldersAreThoseTheSampleMediumIsLaidOutWith) {
-    std::string folders;
-    for (const CatalogueEntry& e : kCatalogue) folders += std::string(folders.empty() ? "" : ",") + e.folder;
-    EXPECT_EQ(MEDIUM_FOLDERS, folders);
+// The entries' folders, written out here: the build gives the program and the sample medium
+// the same list, so only a list of the test's own shows a wrong one.
+TEST(Catalogue, FoldersAreThoseOfTheThreeTitlesAndTheDemoInOrder) {
+    std::vector<std::string> folders;
+    for (const CatalogueEntry& e : kCatalogue) folders.push_back(e.folder);
+    EXPECT_EQ((std::vector<std::string>{"Pimlo", "Zig2", "Nessa", "Demo"}), folders);
 }
 
 // The dialogs keep a tick and a name for each title and take the entry after them, the one not

@@ -77,8 +77,8 @@ protected:
 
     // The program could not be copied: told once, the installed one kept byte for byte with its
     // attributes, the new icon in, and nothing else in the folder.
-    void ExpectProgramKept(const std::string& bytes, DWORD attributes) {
-        EXPECT_EQ(std::vector<std::string>{CopyFailed("Pimlo")}, BoxTexts());
+    void ExpectProgramKept(const std::string& bytes, DWORD attributes, const std::string& told) {
+        EXPECT_EQ(std::vector<std::string>{told}, BoxTexts());
         EXPECT_TRUE(ReadFile(program) == bytes) << "the installed program was changed";
         EXPECT_EQ(attributes, GetFileAttributesA(program.c_str()));
         EXPECT_EQ("icon two", ReadFile(icon));
@@ -145,7 +145,7 @@ TEST_F(SecondRun, AProgramThatCannotBeReplacedIsToldAndKeptWhole) {
         const DWORD attributes = GetFileAttributesA(program.c_str());
         Install();
         release();
-        ExpectProgramKept(before, attributes);
+        ExpectProgramKept(before, attributes, TitleInUse("Pimlo"));
     }
 }
 
@@ -174,7 +174,7 @@ TEST_F(SecondRun, AMediumFileThatEndsEarlyIsAFailedCopyAndKeepsTheInstalledProgr
             EXPECT_EQ(std::vector<std::string>{CopyFailed("Pimlo")}, BoxTexts());
             EXPECT_EQ(std::vector<std::string>{"Pimlo.ico"}, ListFolder(folder)) << "a partial program";
         } else {
-            ExpectProgramKept("program one", attributes);
+            ExpectProgramKept("program one", attributes, CopyFailed("Pimlo"));
         }
     }
 }

@@ -164,3 +164,113 @@ TEST_F(InstallTitle, NoProgramsFolderIsToldOnceAndWritesNoMenuEntryElsewhere) {
     for (const std::string& c : ops.calls) EXPECT_NE(0u, c.rfind("shortcut ", 0)) << c;
 }
 }  // namespace
+
+namespace {
+// What stands in the way of a title's two files, and the one message the user then gets: the
+// first failure's cause.
+struct Cause {
+    const char* name;
+    bool programHeld, programMissing, iconHeld, iconMissing, fileForFolder;
+    std::string (*told)(const std::string& install);
+};
+
+class InstallTitleCause : public OneEntryMedium, public testing::WithParamInterface<Cause> {};
+
+TEST_P(InstallTitleCause, IsToldOnceInItsOwnWords) {
+    const Cause& c = GetParam();
+    const std::string folder = install + "Pimlo";
+    if (c.fileForFolder) {
+        CreateDirectoryA(install.c_str(), nullptr);
+        WriteFile(folder, "in the way");
+    } else {
+        ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE);
+        ASSERT_EQ(std::vector<std::string>{}, BoxTexts());
+    }
+    if (c.programMissing) DeleteFileA((source + "Pimlo\\Pimlo.exe").c_str());
+    if (c.iconMissing) DeleteFileA((source + "Pimlo\\Pimlo.ico").c_str());
+    // Held open by a program that shares nothing, as a running title holds its program.
+    FileHandle program(c.programHeld ? CreateFileA((folder + "\\Pimlo.exe").c_str(), GENERIC_READ, 0, nullptr,
+                                                   OPEN_EXISTING, 0, nullptr)
+                                     : INVALID_HANDLE_VALUE);
+    FileHandle icon(c.iconHeld ? CreateFileA((folder + "\\Pimlo.ico").c_str(), GENERIC_READ, 0, nullptr,
+                                             OPEN_EXISTING, 0, nullptr)
+                               : INVALID_HANDLE_VALUE);
+    ASSERT_EQ(c.programHeld, static_cast<bool>(program));
+    ASSERT_EQ(c.iconHeld, static_cast<bool>(icon));
+
+    ops.InstallTitle(source, install, "Pimlo", "Pimlo", TRUE);
+    EXPECT_EQ(std::vector<std::string>{c.told(folder)}, BoxTexts());
+    EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION), TestApp().boxes.at(0).type);
+    EXPECT_EQ("setup_tests", TestApp().boxes.at(0).caption);
+    EXPECT_TRUE(Exists(programs + "\\Quenvik\\Pimlo\\Pimlo.Lnk"));
+}
+
+std::string Unreadable(const std::string&) { return CopyFailed("Pimlo"); }
+std::string InUse(const std::string&) { return TitleInUse("Pimlo"); }
+std::string AtTheTarget(const std::string& folder) { return InstallFailed("Pimlo", folder); }
+
+INSTANTIATE_TEST_SUITE_P(
+    InstallTitle, InstallTitleCause,
+    testing::Values(Cause{"ProgramHeldOpen", true, false, false, false, false, InUse},
+                    Cause{"AFileWhereTheTitleFolderShouldBe", false, false, false, false, true, AtTheTarget},
+                    Cause{"ProgramHeldOpenThenIconMissing", true, false, false, true, false, InUse},
+                    Cause{"ProgramMissingThenIconHeldOpen", false, true, true, false, false, Unreadable}),
+    [](const testing::TestParamInfo<Cause>& info) { return std::string(info.param.name); });
+
+// A shortcut path of `length` characters: the Programs folder and a display name that make it.
+class ShortcutPathOf : public OneEntryMedium, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ShortcutPathOf, IsWrittenUpTo259CharactersAndRefusedPast) {
+    const std::size_t length = GetParam();
+    const bool fits = length <= MAX_PATH - 1;
+    // The link is Programs\Quenvik\T\T.Lnk: 14 characters beside the folder and twice the name.
+    programs = dir + "\\Start";
+    if ((length - 14 - programs.size()) % 2) programs += "x";
+    ASSERT_TRUE(CreateDirectoryA(programs.c_str(), nullptr));
+    const std::string name((length - 14 - programs.size()) / 2, 't');
+    const std::string link = programs + "\\Quenvik\\" + name + "\\" + name + ".Lnk";
+    ASSERT_EQ(length, link.size());
+
+    const std::string program = ops.InstallTitle(source, install, "Pimlo", name, TRUE);
+    Link saved;
+    EXPECT_EQ(fits, LoadLink(link, &saved));
+    EXPECT_EQ(fits ? program : "", saved.target);
+    EXPECT_EQ(fits, Exists(programs + "\\Quenvik\\" + name));
+    EXPECT_EQ(fits ? std::vector<std::string>{} : std::vector<std::string>{kInvalidPath}, BoxTexts());
+    EXPECT_EQ("program one", ReadFile(program)) << "the title is installed all the same";
+
+    // The shortcut operation holds the same limit itself, told as a link step that failed.
+    TestApp().boxes.clear();
+    const std::string direct = dir + "\\" + std::string(length - dir.size() - 5, 'd') + ".Lnk";
+    ASSERT_EQ(length, direct.size());
+    ops.CreateShortcut("Direct", program, direct, "", "");
+    EXPECT_EQ(fits, Exists(direct));
+    EXPECT_EQ(fits ? std::vector<std::string>{} : std::vector<std::string>{kShortcutFailed}, BoxTexts());
+}
+
+INSTANTIATE_TEST_SUITE_P(InstallTitle, ShortcutPathOf, testing::Values(258u, 259u, 260u, 300u),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return std::to_string(info.param) + "Characters";
+                         });
+
+// A file on the medium whose path passes 259 characters is not read, even where it exists.
+TEST_F(InstallTitle, ASourceFilePast259CharactersIsNotRead) {
+    for (const std::size_t length : {259u, 260u}) {
+        SCOPED_TRACE(length);
+        TestApp().boxes.clear();
+        RemoveTree(install);
+        // The medium's folder: the root, then Pimlo\Pimlo.exe (15 characters).
+        const std::string root = dir + "\\" + std::string(length - 15 - dir.size() - 2, 'm') + "\\";
+        const std::wstring wideRoot(root.begin(), root.end());
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + wideRoot).c_str(), nullptr));
+        CopyTree(std::wstring(source.begin(), source.end()) + L"Pimlo", wideRoot + L"Pimlo");
+        ASSERT_EQ(length, (root + "Pimlo\\Pimlo.exe").size());
+
+        ops.InstallTitle(root, install, "Pimlo", "Pimlo", TRUE);
+        const bool fits = length <= MAX_PATH - 1;
+        EXPECT_EQ(fits ? std::vector<std::string>{} : std::vector<std::string>{CopyFailed("Pimlo")}, BoxTexts());
+        EXPECT_EQ(fits, Exists(install + "Pimlo\\Pimlo.exe"));
+        RemoveTree(wideRoot);
+    }
+}
+}  // namespace

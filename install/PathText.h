@@ -1,0 +1,40 @@
+#pragma once
+// Paths as the system gives them, brought to the ANSI code page without ever bending one. The
+// system's readers are passed in, so that the limits can be tried with paths no drive holds.
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+namespace pathtext {
+// Longest path the operations accept: MAX_PATH less the terminator.
+constexpr std::size_t kMaxPathChars = MAX_PATH - 1;
+
+// Readers with the shape of GetCurrentDirectory: the length read, or the size needed with its
+// terminator when the buffer is too small, or 0 on failure.
+using AnsiDirectoryReader = DWORD (*)(DWORD size, char* buffer);
+using WideDirectoryReader = DWORD (*)(DWORD size, wchar_t* buffer);
+
+// A directory the system reports, whatever its length: the ANSI form gives up past MAX_PATH, so
+// a longer one is read in the wide form and brought to the code page. Empty if neither reads.
+std::string ReadDirectory(AnsiDirectoryReader readAnsi, WideDirectoryReader readWide);
+
+// The shape of WideCharToMultiByte.
+using WideToAnsi = int(WINAPI*)(UINT, DWORD, LPCWCH, int, LPSTR, int, LPCCH, LPBOOL);
+
+// A path as the ANSI functions will read it, only when the code page writes each of its
+// characters exactly and it is at most 259 characters long; otherwise empty.
+std::string ExactAnsi(const wchar_t* wide, WideToAnsi convert = &WideCharToMultiByte);
+
+// The shape of GetModuleFileNameW for the running program: the length read, or `size` when it
+// was cut short; 0 on failure.
+using ModulePathReader = DWORD (*)(wchar_t* buffer, DWORD size);
+
+// The full path of the running program, whatever its length; null if the system gives none.
+std::unique_ptr<wchar_t[]> ProgramPath(ModulePathReader read);
+
+// `path` exactly when the code page writes it, else the 8.3 form of the existing path when that
+// is written exactly; otherwise empty, and nothing stands in for it.
+std::string ExactOrShortAnsi(const wchar_t* path);
+}  // namespace pathtext

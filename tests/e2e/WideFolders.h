@@ -1,0 +1,63 @@
+#pragma once
+// Folders and shortcuts named in the wide form, for runs where the code page cannot write a
+// folder the setup writes into.
+
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Handles.h"
+#include "tests/e2e/Snapshot.h"
+
+// A wide path in UTF-8, as the snapshot names it.
+inline std::string Utf8(const std::wstring& wide) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &out[0], size, nullptr, nullptr);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+// As WrittenOutside, with folders of `ownedWide` owned as well: what is in them, and the folders
+// above them that were there before.
+inline std::vector<std::string> WrittenOutside(const Snapshot& before, const Snapshot& after,
+                                               const std::vector<std::string>& owned,
+                                               const std::vector<std::wstring>& ownedWide) {
+    auto under = [](const std::string& path, const std::string& folder) {
+        return path.compare(0, folder.size(), folder) == 0 &&
+               (path.size() == folder.size() || path[folder.size()] == '\\');
+    };
+    std::vector<std::string> outside;
+    for (const std::string& path : WrittenOutside(before, after, owned)) {
+        bool ok = false;
+        for (const std::wstring& wide : ownedWide) {
+            const std::string folder = Utf8(wide);
+            ok = ok || under(path, folder) || (under(folder, path) && before.count(path));
+        }
+        if (!ok) outside.push_back(path);
+    }
+    return outside;
+}
+
+// The target a saved shortcut points at, read back through the shell's own link object; empty
+// when there is no such shortcut.
+inline std::string LinkTarget(const std::wstring& path) {
+    ComInit com;
+    ComPtr<IShellLinkA> link;
+    ComPtr<IPersistFile> file;
+    char target[MAX_PATH] = "";
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.put_void())) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put_void())) &&
+        SUCCEEDED(file->Load(path.c_str(), STGM_READ)))
+        link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+    return target;
+}
+
+// A path of the code page in the wide form.
+inline std::wstring WideOf(const std::string& path) {
+    std::wstring wide(path.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
+                                                             &wide[0], static_cast<int>(wide.size()))));
+    return wide;
+}
