@@ -9,6 +9,7 @@
 #include "dialogs/SetupDlg.h"
 #include "install/Catalogue.h"
 #include "install/FileCopy.h"
+#include "install/UninstallEntry.h"
 #include "platform/Handles.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
@@ -235,26 +236,55 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     }
     const std::string program = paths::ProgramFile(installRoot, folderName);
     const std::string icon = paths::IconFile(installRoot, folderName);
+    bool programCopied = false;
     if (copyFiles) {
         // A title whose files could not be copied is told once; its shortcut is made all the same.
         CreateDirectoryTree(installRoot + folderName);
         auto copy = [&](const std::string& from, const std::string& to) {
             return !sourceRoot.empty() && ReplaceWithCopy(from, to, &PumpWhileCopying) == CopyOutcome::Copied;
         };
-        const bool programCopied = copy(paths::ProgramFile(sourceRoot, folderName), program);
+        programCopied = copy(paths::ProgramFile(sourceRoot, folderName), program);
         const bool iconCopied = copy(paths::IconFile(sourceRoot, folderName), icon);
         if (!programCopied || !iconCopied) AfxMessageBox(TextNaming(IDS_COPY_FAILED, displayName));
     }
+
+    // The title's entry in the system's list of installed programs, with the remover it names.
+    // Only a title whose program this run put in place gets one; an older entry stays while the
+    // program it removes is still there. `menuFolder` is empty when no shortcut could be made.
+    auto registerTitle = [&](const std::string& menuFolder) {
+        if (!copyFiles) return;
+        if (!programCopied) {
+            if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) uninstall::DeleteEntry(folderName);
+            return;
+        }
+        const std::string remover = installRoot + paths::kRemoverFile;
+        if (ReplaceWithCopy(sourceRoot + paths::kRemoverFile, remover, &PumpWhileCopying) != CopyOutcome::Copied) {
+            // An entry must name a remover that is there.
+            if (GetFileAttributesA(remover.c_str()) == INVALID_FILE_ATTRIBUTES) uninstall::DeleteEntry(folderName);
+            AfxMessageBox(TextNaming(IDS_ENTRY_FAILED, displayName));
+            return;
+        }
+        uninstall::Entry entry;
+        entry.displayName = displayName;
+        entry.installRoot = installRoot;
+        entry.folder = folderName;
+        entry.menuFolder = menuFolder.empty() ? menuFolder : menuFolder + "\\";
+        entry.sizeKiB = uninstall::SizeInKiB(program, icon);
+        entry.installDate = uninstall::Today();
+        if (uninstall::WriteEntry(entry) != ERROR_SUCCESS) AfxMessageBox(TextNaming(IDS_ENTRY_FAILED, displayName));
+    };
 
     const std::string programs = GetProgramsFolder();
     if (programs.empty()) {
         // Without it the menu folder would land at the root of the current drive, the medium.
         AfxMessageBox(IDS_SHORTCUT_FAILED);
+        registerTitle({});
         return program;
     }
     const std::string menuFolder = paths::MenuFolder(programs, displayName);
     CreateDirectoryTree(menuFolder);
     CreateShortcut(displayName, program, paths::ShortcutFile(menuFolder, displayName), icon,
                    paths::kShortcutArguments);
+    registerTitle(menuFolder);
     return program;
 }
