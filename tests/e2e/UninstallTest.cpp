@@ -293,8 +293,10 @@ protected:
 
     // Takes title `i` off through Wine's runner, answering the question with Yes or No; the
     // texts of the boxes after the question, each answered with OK.
-    std::vector<std::string> Remove(int i, bool yes) {
-        Program runner(RemoveCommand(kTitleFolders[i]));
+    std::vector<std::string> Remove(int i, bool yes) { return RemoveBy(RemoveCommand(kTitleFolders[i]), "C:\\", yes); }
+    // The same through `command` started in `folder`.
+    std::vector<std::string> RemoveBy(const std::string& command, const char* folder, bool yes) {
+        Program runner(command, folder);
         if (!runner.started()) return {"the runner did not start"};
         HWND question = AwaitRemoverBox();
         if (!question) return {"no question"};
@@ -580,5 +582,37 @@ TEST_F(Uninstall, EntriesAreInThe32BitViewAndTheSystemsOwnListShowsThem) {
     EXPECT_EQ(std::vector<std::string>{"Quenvik.Pimlo|||" + title[0]}, ListedPrograms());
     EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, Remove(0, true));
     EXPECT_EQ(std::vector<std::string>{}, ListedPrograms());
+}
+// Copies of a DLL that leaves a marker when loaded, under names the system and its DLLs look
+// for beside a program and in its current directory.
+const char* const kPlanted[] = {"shcore",   "shlwapi", "version", "uxtheme", "dwmapi",  "propsys", "cryptbase",
+                                "profapi",  "userenv", "oleaut32", "comctl32", "imm32",  "linkinfo"};
+
+std::vector<std::string> PlantedMarkers() {
+    std::vector<std::string> found;
+    for (const std::string& name : ListFolder(TempFolder()))
+        if (name.rfind("planted-", 0) == 0) found.push_back(name);
+    return found;
+}
+
+void ClearPlantedMarkers() {
+    for (const std::string& name : PlantedMarkers()) DeleteFileA((TempFolder() + name).c_str());
+}
+
+// The remover runs elevated from the install root, and whatever folder it was started in may
+// hold anything: DLLs there named like the system's are not loaded.
+TEST_F(Uninstall, TheRemoverLoadsNoDllFromBesideItOrItsCurrentFolder) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    ClearPlantedMarkers();
+    ASSERT_TRUE(SetMediumWritable(true));
+    for (const std::string& folder : {root, std::string("F:\\")})
+        for (const char* name : kPlanted)
+            ASSERT_TRUE(CopyFileA(PLANTED_DLL, (folder + name + ".dll").c_str(), FALSE)) << folder << name;
+
+    EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, RemoveBy("\"" + remover + "\" Pimlo", "F:\\", true));
+    EXPECT_FALSE(Exists(Folder(0)));
+    EXPECT_EQ(std::vector<std::string>{}, PlantedMarkers());
+    for (const char* name : kPlanted) DeleteFileA((std::string("F:\\") + name + ".dll").c_str());
+    ClearPlantedMarkers();
 }
 }  // namespace
