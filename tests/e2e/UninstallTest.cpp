@@ -365,6 +365,34 @@ TEST_F(Uninstall, TitlesOneAndThreeAreListedWithTheirValues) {
     EXPECT_EQ(ReadFile("D:\\UNINST.EXE"), ReadFile(remover)) << "no remover where the entries point";
 }
 
+// A second run puts the medium's remover in place over a damaged one, as it does the titles.
+TEST_F(Uninstall, ASecondRunPutsTheMediumsRemoverInPlace) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    WriteFile(remover, "damaged");
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    EXPECT_EQ(ReadFile("D:\\UNINST.EXE"), ReadFile(remover));
+    EXPECT_EQ(std::vector<std::string>{"Quenvik.Pimlo|||" + title[0]}, ListedPrograms());
+}
+
+// A copy of the disc without the remover: the titles install, each is told once, none is listed.
+TEST_F(Uninstall, WithoutTheRemoverTheTitlesInstallUnlistedAndEachIsToldOnce) {
+    ASSERT_TRUE(SetMediumWritable(true));
+    CopyTree("D:\\", "F:\\");
+    RemoveTree("F:\\UNINST.EXE");
+    ASSERT_FALSE(Exists("F:\\UNINST.EXE"));
+    SetupProcess setup("F:\\SETUP.EXE");
+    ASSERT_TRUE(Select(setup, true, true, false)) << setup.Describe();
+    HWND panel = nullptr;
+    const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
+    ASSERT_TRUE(panel) << setup.Describe();
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
+    EXPECT_EQ((std::vector<std::string>{EntryFailed(title[0]), EntryFailed(title[1])}), boxes);
+    EXPECT_TRUE(Exists(Folder(0) + "\\Pimlo.exe"));
+    EXPECT_TRUE(Exists(Link(1)));
+    EXPECT_FALSE(Exists(remover));
+    EXPECT_EQ(std::vector<std::string>{}, ListedPrograms());
+}
+
 TEST_F(Uninstall, RemovingTitleOneLeavesTitleThreeAndTheDemoAsTheyWere) {
     ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
     const Snapshot before = DriveC();
