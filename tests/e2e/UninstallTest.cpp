@@ -197,9 +197,10 @@ HWND AwaitRemoverBox() {
     return box;
 }
 
-// Which of the system's message icons a box shows: the one that, drawn over what the box shows,
-// changes the fewest pixels. Handles of another process's icons cannot be compared.
-const char* BoxIcon(HWND box) {
+// Which of the system's message icons a box shows now: the one that, drawn over what the box
+// shows, changes (almost) nothing; "none" while no icon is drawn there. Handles of another
+// process's icons cannot be compared.
+const char* BoxIconNow(HWND box) {
     HWND icon = nullptr;
     for (HWND child = GetWindow(box, GW_CHILD); child && !icon; child = GetWindow(child, GW_HWNDNEXT))
         if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) icon = child;
@@ -220,7 +221,7 @@ const char* BoxIcon(HWND box) {
                                                     {"exclamation", IDI_EXCLAMATION},
                                                     {"stop", IDI_HAND}};
     const char* best = "none";
-    int fewest = rc.right * rc.bottom + 1;
+    int fewest = rc.right * rc.bottom + 1, next = fewest;
     for (const auto& [name, id] : kinds) {
         Canvas drawn(rc.right, rc.bottom);
         capture(drawn);
@@ -234,11 +235,23 @@ const char* BoxIcon(HWND box) {
         for (int y = 0; y < rc.bottom; ++y)
             for (int x = 0; x < rc.right; ++x) changed += apart(drawn.at(x, y), shown.at(x, y));
         if (changed < fewest) {
+            next = fewest;
             fewest = changed;
             best = name;
+        } else if (changed < next) {
+            next = changed;
         }
     }
-    return best;
+    // Measured: the icon shown changes about 5% of the pixels, the nearest other one twice as many,
+    // and a box not yet drawn about as many for each.
+    return fewest * 2 <= next && fewest < rc.right * rc.bottom / 4 ? best : "none";
+}
+
+// The same once the box has drawn its icon, which a box just shown may not have done yet.
+std::string BoxIcon(HWND box) {
+    std::string kind = "none";
+    PollUntil([&] { return (kind = BoxIconNow(box)) != "none"; }, 5000);
+    return kind;
 }
 
 std::string Today() {
