@@ -491,6 +491,16 @@ TEST_F(Uninstall, AFileTheTitleWroteStaysWithItsFolderAndTheUserIsToldWhere) {
     EXPECT_FALSE(HasEntry("Pimlo"));
 }
 
+// The user deleted the title's folder by hand: what is left goes, with no box for what was gone.
+TEST_F(Uninstall, ATitleWhoseFolderIsGoneLosesWhatIsLeft) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
+    RemoveTree(Folder(0));
+    EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, Remove(0, true));
+    EXPECT_FALSE(Exists(MenuFolder(0)));
+    EXPECT_FALSE(HasEntry("Pimlo"));
+    EXPECT_TRUE(Exists(Link(2)));
+}
+
 TEST_F(Uninstall, ARunningTitleIsToldOnceAndNothingChangesUntilItEnds) {
     ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
     const std::string program = Folder(0) + "\\Pimlo.exe";
