@@ -248,43 +248,32 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         if (!programCopied || !iconCopied) AfxMessageBox(TextNaming(IDS_COPY_FAILED, displayName));
     }
 
-    // The title's entry in the system's list of installed programs, with the remover it names.
-    // Only a title whose program this run put in place gets one; an older entry stays while the
-    // program it removes is still there. `menuFolder` is empty when no shortcut could be made.
-    auto registerTitle = [&](const std::string& menuFolder) {
-        if (!copyFiles) return;
-        if (!programCopied) {
-            if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) uninstall::DeleteEntry(folderName);
-            return;
-        }
-        const std::string remover = installRoot + paths::kRemoverFile;
-        if (ReplaceWithCopy(sourceRoot + paths::kRemoverFile, remover, &PumpWhileCopying) != CopyOutcome::Copied) {
-            // An entry must name a remover that is there.
-            if (GetFileAttributesA(remover.c_str()) == INVALID_FILE_ATTRIBUTES) uninstall::DeleteEntry(folderName);
-            AfxMessageBox(TextNaming(IDS_ENTRY_FAILED, displayName));
-            return;
-        }
-        uninstall::Entry entry;
-        entry.displayName = displayName;
-        entry.installRoot = installRoot;
-        entry.folder = folderName;
-        entry.menuFolder = menuFolder.empty() ? menuFolder : menuFolder + "\\";
-        entry.sizeKiB = uninstall::SizeInKiB(program, icon);
-        entry.installDate = uninstall::Today();
-        if (uninstall::WriteEntry(entry) != ERROR_SUCCESS) AfxMessageBox(TextNaming(IDS_ENTRY_FAILED, displayName));
-    };
-
     const std::string programs = GetProgramsFolder();
+    std::string menuFolder;
     if (programs.empty()) {
         // Without it the menu folder would land at the root of the current drive, the medium.
         AfxMessageBox(IDS_SHORTCUT_FAILED);
-        registerTitle({});
-        return program;
+    } else {
+        menuFolder = paths::MenuFolder(programs, displayName);
+        CreateDirectoryTree(menuFolder);
+        CreateShortcut(displayName, program, paths::ShortcutFile(menuFolder, displayName), icon,
+                       paths::kShortcutArguments);
+        menuFolder += "\\";
     }
-    const std::string menuFolder = paths::MenuFolder(programs, displayName);
-    CreateDirectoryTree(menuFolder);
-    CreateShortcut(displayName, program, paths::ShortcutFile(menuFolder, displayName), icon,
-                   paths::kShortcutArguments);
-    registerTitle(menuFolder);
+
+    // The title's entry in the system's list of installed programs, with the remover it names.
+    // Only a title whose program this run put in place gets one; an older entry stays while the
+    // program it removes is still there.
+    if (copyFiles && !programCopied) {
+        if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) uninstall::DeleteEntry(folderName);
+    } else if (copyFiles) {
+        const std::string remover = installRoot + paths::kRemoverFile;
+        bool listed = ReplaceWithCopy(sourceRoot + paths::kRemoverFile, remover, &PumpWhileCopying) == CopyOutcome::Copied;
+        if (listed)
+            listed = uninstall::WriteEntry(displayName, installRoot, folderName, menuFolder) == ERROR_SUCCESS;
+        else if (GetFileAttributesA(remover.c_str()) == INVALID_FILE_ATTRIBUTES)
+            uninstall::DeleteEntry(folderName);  // an entry must name a remover that is there
+        if (!listed) AfxMessageBox(TextNaming(IDS_ENTRY_FAILED, displayName));
+    }
     return program;
 }

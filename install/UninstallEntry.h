@@ -20,25 +20,16 @@ constexpr char kMenuFolderValue[] = "QuenvikMenuFolder";
 // The key of a title's entry under HKLM.
 std::string EntryKey(const std::string& folder);
 
-struct Entry {
-    std::string displayName;
-    std::string installRoot;  // with its trailing separator
-    std::string folder;       // the title's folder and program base name
-    std::string menuFolder;   // where its shortcut was written, with its trailing separator; may be empty
-    DWORD sizeKiB = 0;
-    std::string installDate;  // YYYYMMDD
-};
-
-// Writes (or rewrites) the entry and every one of its values; the system's status of the first
-// step that failed.
-LONG WriteEntry(const Entry& entry);
+// Writes (or rewrites) the entry of the title installed as `folder` under `installRoot` (with
+// its trailing separator), named `displayName`, whose shortcut is in `menuFolder` (with its
+// trailing separator; empty without one), with every one of its values: the size of its files
+// now, today's date. The system's status of the first step that failed; then no entry is left.
+LONG WriteEntry(const std::string& displayName, const std::string& installRoot, const std::string& folder,
+                const std::string& menuFolder);
 // Whether the title has an entry; its recorded menu folder in `menuFolder` (empty without one).
+// In UninstallEntryRead.cpp, which only the remover is built with.
 bool ReadEntry(const std::string& folder, std::string* menuFolder);
 // Takes the title's entry off; ERROR_FILE_NOT_FOUND when there was none.
 LONG DeleteEntry(const std::string& folder);
 
-// The KiB the files take, rounded up; files that are not there count for nothing.
-DWORD SizeInKiB(const std::string& first, const std::string& second);
-// Today as YYYYMMDD, by the local clock.
-std::string Today();
 }  // namespace uninstall
