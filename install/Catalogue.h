@@ -28,6 +28,9 @@ constexpr char kProgramExt[] = ".exe";
 constexpr char kIconExt[] = ".ico";
 constexpr char kShortcutExt[] = ".Lnk";
 constexpr char kShortcutArguments[] = "NULL";
+// The remover, on the medium beside the setup and in the install root beside the titles: an
+// 8.3 name, which every reader of a disc shows as it is.
+constexpr char kRemoverFile[] = "UNINST.EXE";
 
 // Plain concatenation of the pieces: no separator is added or removed and nothing is
 // normalised, so a path reads exactly as its parts.

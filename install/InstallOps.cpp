@@ -12,6 +12,7 @@
 #include "install/Catalogue.h"
 #include "install/FileCopy.h"
 #include "install/PathText.h"
+#include "install/UninstallEntry.h"
 #include "platform/Handles.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
@@ -204,7 +205,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         return {};
     }
     // Whether the program is in place from this run.
-    [[maybe_unused]] bool programCopied = false;
+    bool programCopied = false;
     if (copyFiles) {
         // A title whose files could not be copied is told once, by the first failure's cause;
         // its shortcut is made all the same.
@@ -227,6 +228,8 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     const std::string programs = GetProgramsFolder();
     const std::string menuFolder = paths::MenuFolder(programs, displayName);
     const std::string link = paths::ShortcutFile(menuFolder, displayName);
+    // Where this title's shortcut was written, for the remover; empty when none was.
+    std::string shortcutFolder;
     if (programs.empty()) {
         // Without it the menu folder would land at the root of the current drive, the medium.
         AfxMessageBox(IDS_SHORTCUT_FAILED);
@@ -235,6 +238,23 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     } else {
         CreateDirectoryTree(menuFolder);
         CreateShortcut(displayName, program, link, icon, paths::kShortcutArguments);
+        shortcutFolder = menuFolder + "\\";
+    }
+
+    // The title's entry in the system's list of installed programs, with the remover it names.
+    // Only a title whose program this run put in place gets one; an older entry stays while the
+    // program it removes is still there.
+    if (copyFiles && !programCopied) {
+        if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) uninstall::DeleteEntry(folderName);
+    } else if (copyFiles) {
+        const std::string remover = installRoot + paths::kRemoverFile;
+        bool listed = ReplaceWithCopy(sourceRoot + paths::kRemoverFile, remover, &PumpWhileCopying) ==
+                      CopyOutcome::Copied;
+        if (listed)
+            listed = uninstall::WriteEntry(displayName, installRoot, folderName, shortcutFolder) == ERROR_SUCCESS;
+        else if (GetFileAttributesA(remover.c_str()) == INVALID_FILE_ATTRIBUTES)
+            uninstall::DeleteEntry(folderName);  // an entry must name a remover that is there
+        if (!listed) AfxMessageBox(TextNaming(IDS_ENTRY_FAILED, {displayName}));
     }
     return program;
 }

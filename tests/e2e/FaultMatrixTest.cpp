@@ -148,7 +148,7 @@ TEST_P(RegistryValue, FallsBackToTheWindowsDrive) {
         EXPECT_TRUE(PollUntil([] { return Launched("C:\\Quenvik\\Nessa\\Nessa.exe"); })) << "title 3 did not start";
     });
     EXPECT_EQ(Texts{}, seen);
-    EXPECT_EQ((std::vector<std::string>{"Nessa", "Pimlo", "Zig2"}), ListFolder(kFallbackRoot));
+    EXPECT_EQ((std::vector<std::string>{"Nessa", "Pimlo", "UNINST.EXE", "Zig2"}), ListFolder(kFallbackRoot));
     EXPECT_TRUE(Exists(std::string(kFallbackRoot) + "\\Pimlo\\Pimlo.exe"));
     EXPECT_FALSE(Exists(kInstallRoot));
     EXPECT_EQ(Texts{}, WrittenOutside({kFallbackRoot, menu}));

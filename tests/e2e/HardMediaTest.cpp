@@ -101,7 +101,7 @@ TEST_F(HardMedia, AFullDiskKeepsTheInstalledProgramAndWithRoomAgainTheNewEdition
     EXPECT_TRUE(ReadFile(program) == old) << "the installed program was not kept: " << ReadFile(program).size()
                                           << " bytes where " << old.size() << " stood";
     EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(root + "Pimlo"));
-    EXPECT_EQ((Texts{"Nessa", "Pimlo", "Zig2"}), ListFolder(root.substr(0, root.size() - 1)));
+    EXPECT_EQ((Texts{"Nessa", "Pimlo", "UNINST.EXE", "Zig2"}), ListFolder(root.substr(0, root.size() - 1)));
     EXPECT_EQ((Texts{"Program Files", "filler"}), ListFolder(kSmallVolume));
 
     ASSERT_TRUE(DeleteFileA(filler.c_str()));
@@ -127,7 +127,7 @@ TEST_F(HardMedia, AReadErrorKeepsTheInstalledProgramAndIsToldOnce) {
     EXPECT_TRUE(ReadFile(program) == old) << "the installed program was not kept: " << ReadFile(program).size()
                                           << " bytes where " << old.size() << " stood";
     EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(root + "Pimlo"));
-    EXPECT_EQ((Texts{"Nessa", "Pimlo", "Zig2"}), ListFolder(kInstallRoot));
+    EXPECT_EQ((Texts{"Nessa", "Pimlo", "UNINST.EXE", "Zig2"}), ListFolder(kInstallRoot));
 }
 
 TEST_F(HardMedia, TheNoticeAnswersThroughoutACopyFromADiscAtACdsSpeed) {

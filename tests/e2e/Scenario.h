@@ -58,6 +58,9 @@ public:
         RemoveTree("F:\\Nessa");
         RemoveTree("F:\\Demo");
         RemoveTree("F:\\SETUP.EXE");
+        RemoveTree("F:\\UNINST.EXE");
+        // The remover lies in the install root, removed above; its entries go too.
+        DeleteOurUninstallEntries();
         ClearLaunchRecord();
     }
 

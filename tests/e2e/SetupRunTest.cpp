@@ -33,7 +33,7 @@ TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnd
                 << extension;
     }
     EXPECT_FALSE(Exists(root + "Nessa"));
-    EXPECT_EQ((std::vector<std::string>{"Pimlo", "Zig2"}), ListFolder(kInstallRoot));
+    EXPECT_EQ((std::vector<std::string>{"Pimlo", "UNINST.EXE", "Zig2"}), ListFolder(kInstallRoot));
     const char* const folders[] = {"Pimlo", "Zig2"};
     for (int i = 0; i < 2; ++i) {
         const std::string program = root + folders[i] + "\\" + folders[i] + ".exe";
@@ -85,7 +85,7 @@ TEST_F(SetupRun, Titles1And3LeaveTitle2OutEverywhere) {
     HWND panel = setup.Await(Visible(IsPanel));
     ASSERT_TRUE(panel) << setup.Describe();
 
-    EXPECT_EQ((std::vector<std::string>{"Nessa", "Pimlo"}), ListFolder(kInstallRoot));
+    EXPECT_EQ((std::vector<std::string>{"Nessa", "Pimlo", "UNINST.EXE"}), ListFolder(kInstallRoot));
     EXPECT_FALSE(Exists(menu + "\\" + title[1]));
     EXPECT_TRUE(Exists(Link(2)));
     EXPECT_TRUE(Exists(DemoLink()));
@@ -133,7 +133,7 @@ TEST_F(SetupRun, TheKeyboardAloneInstallsLaunchesAndEnds) {
 
     HWND panel = setup.Await(Visible(IsPanel));
     ASSERT_TRUE(panel) << setup.Describe();
-    EXPECT_EQ((std::vector<std::string>{"Pimlo", "Zig2"}), ListFolder(kInstallRoot));
+    EXPECT_EQ((std::vector<std::string>{"Pimlo", "UNINST.EXE", "Zig2"}), ListFolder(kInstallRoot));
     EXPECT_FALSE(ItemShown(panel, IDC_LAUNCH_TITLE3));
     ASSERT_TRUE(TabTo(panel, IDC_LAUNCH_TITLE1)) << "Tab never reached title 1's picture button";
     ASSERT_TRUE(PressKey(panel, VK_SPACE));

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reads the built SETUP.EXE with an independent PE reader and checks the hardening of the
+"""Reads a built program (SETUP.EXE, UNINST.EXE) with an independent PE reader and checks the hardening of the
 image: the loader flags, the oldest system it claims, relocations that let it move, and that
 it names no DLL but the system's own."""
 import sys

@@ -18,7 +18,7 @@ PREFIX = os.environ["WINEPREFIX"]
 DRIVE_G = os.path.join(PREFIX, "medium-iso")
 
 AUTORUN = b"[autorun]\r\nopen=SETUP.EXE\r\nicon=SETUP.EXE,0\r\n"
-EXPECTED = {"/SETUP.EXE", "/AUTORUN.INF"} | {
+EXPECTED = {"/SETUP.EXE", "/UNINST.EXE", "/AUTORUN.INF"} | {
     f"/{f}/{f}.{ext}" for f in ("Pimlo", "Zig2", "Nessa", "Demo") for ext in ("exe", "ico")}
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the last commit twice, in two clones under different names, with different clocks and
-# umasks, and compares SETUP.EXE, medium.iso and every file of the medium byte for byte. Then
+# umasks, and compares SETUP.EXE, UNINST.EXE, medium.iso and every file of the medium byte for
+# byte. Then
 # builds it from a source archive, outside git, which must take the fixed date, and once more
 # there with SOURCE_DATE_EPOCH set, which must take that.
 # Usage: check_reproducible.sh [SOURCE_DIR [WORK_DIR]]; only the product is built, not the tests.
@@ -35,7 +36,7 @@ clone() {
   git -C "$1" checkout -q "$commit"
 }
 sums() {
-  (cd "$1/build/mingw" && find medium -type f | LC_ALL=C sort | xargs sha256sum -- SETUP.EXE medium.iso)
+  (cd "$1/build/mingw" && find medium -type f | LC_ALL=C sort | xargs sha256sum -- SETUP.EXE UNINST.EXE medium.iso)
 }
 
 first=$work/a
@@ -50,32 +51,35 @@ if ! diff -u "$work/a.sums" "$work/b.sums"; then
   echo "FAIL: two builds of $commit differ (lines above: first clone -, second clone +)"
   exit 1
 fi
-[ "$(wc -l <"$work/a.sums")" -ge 4 ] || { echo "FAIL: the medium is missing"; exit 1; }
+[ "$(wc -l <"$work/a.sums")" -ge 5 ] || { echo "FAIL: the medium is missing"; exit 1; }
 
-# stamps DIR: the PE time stamp of SETUP.EXE and the ISO's creation date, in seconds.
+# stamps DIR: the PE time stamps of SETUP.EXE and UNINST.EXE and the ISO's creation date, in seconds.
 stamps() {
-  /usr/bin/python3 - "$1/build/mingw/SETUP.EXE" "$1/build/mingw/medium.iso" <<'PY'
+  /usr/bin/python3 - "$1/build/mingw/SETUP.EXE" "$1/build/mingw/UNINST.EXE" "$1/build/mingw/medium.iso" <<'PY'
 import calendar, struct, sys, time
-pe = open(sys.argv[1], "rb").read()
-offset = struct.unpack_from("<I", pe, 0x3C)[0]
-iso = open(sys.argv[2], "rb").read(17 * 2048)
+stamps = []
+for program in sys.argv[1:3]:
+    pe = open(program, "rb").read()
+    offset = struct.unpack_from("<I", pe, 0x3C)[0]
+    stamps.append(struct.unpack_from("<I", pe, offset + 8)[0])
+iso = open(sys.argv[3], "rb").read(17 * 2048)
 created = iso[16 * 2048 + 813:16 * 2048 + 827].decode()
-print(struct.unpack_from("<I", pe, offset + 8)[0], calendar.timegm(time.strptime(created, "%Y%m%d%H%M%S")))
+print(*stamps, calendar.timegm(time.strptime(created, "%Y%m%d%H%M%S")))
 PY
 }
 committed=$(git -C "$src" log -1 --format=%ct "$commit")
-[ "$(stamps "$first")" = "$committed $committed" ] ||
+[ "$(stamps "$first")" = "$committed $committed $committed" ] ||
   { echo "FAIL: dates $(stamps "$first") are not the commit's $committed"; exit 1; }
 
 archive=$work/from-archive
 mkdir -p "$archive"
 git -C "$src" archive "$commit" | tar -x -C "$archive"
 build "$archive" "+0" 022
-[ "$(stamps "$archive")" = "946684800 946684800" ] ||
+[ "$(stamps "$archive")" = "946684800 946684800 946684800" ] ||
   { echo "FAIL: outside git the dates are $(stamps "$archive"), not the fixed 2000-01-01"; exit 1; }
 # SOURCE_DATE_EPOCH, when set, comes before both.
 (export SOURCE_DATE_EPOCH=1234567890 && build "$archive" "+0" 022)
-[ "$(stamps "$archive")" = "1234567890 1234567890" ] ||
+[ "$(stamps "$archive")" = "1234567890 1234567890 1234567890" ] ||
   { echo "FAIL: with SOURCE_DATE_EPOCH=1234567890 the dates are $(stamps "$archive")"; exit 1; }
 
 echo "reproducible: $(wc -l <"$work/a.sums") files the same in both clones of $commit"

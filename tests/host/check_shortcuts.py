@@ -51,7 +51,7 @@ class InstalledFromLinux(unittest.TestCase):
         self.assertIn("Les Zigotos numéro 2".encode("utf-8"), os.listdir(os.fsencode(self.menu)))
         for name in list(TITLES.values()) + ["Demo"]:
             self.assertEqual([name + ".Lnk"], os.listdir(os.path.join(self.menu, name)))
-        self.assertEqual(sorted(TITLES), sorted(os.listdir(self.root)))
+        self.assertEqual(sorted(list(TITLES) + ["UNINST.EXE"]), sorted(os.listdir(self.root)))
         for folder in TITLES:
             self.assertEqual(sorted([folder + ".exe", folder + ".ico"]),
                              sorted(os.listdir(os.path.join(self.root, folder))))

@@ -21,6 +21,7 @@ PFX = os.path.join(KEYS, "cert.pfx")
 PASSWORD_FILE = os.path.join(KEYS, "password")
 PASSWORD = "throwaway " + secrets.token_hex(8)
 SIGNED = os.path.join(BUILD, "SETUP.EXE")
+SIGNED_REMOVER = os.path.join(BUILD, "UNINST.EXE")
 DRIVE_G = os.path.join(os.environ["WINEPREFIX"], "medium-iso")
 
 
@@ -88,6 +89,9 @@ class SignedBuild(unittest.TestCase):
         self.assertIn("Signature verification: ok", result.stdout)
         self.assertIn("SHA256", result.stdout)
         self.assertIn("Throwaway test publisher", result.stdout)
+        remover = run("osslsigncode", "verify", "-CAfile", CERT, "-in", SIGNED_REMOVER)
+        self.assertEqual(0, remover.returncode, remover.stdout + remover.stderr)
+        self.assertIn("Signature verification: ok", remover.stdout)
         unsigned = run("osslsigncode", "verify", "-CAfile", CERT, "-in", UNSIGNED)
         self.assertNotEqual(0, unsigned.returncode, "an unsigned program passed the check")
 
@@ -96,6 +100,9 @@ class SignedBuild(unittest.TestCase):
         self.assertNotEqual(read(UNSIGNED), signed)
         self.assertEqual(signed, read(os.path.join(BUILD, "medium", "SETUP.EXE")))
         self.assertEqual(signed, read_iso("/SETUP.EXE"))
+        remover = read(SIGNED_REMOVER)
+        self.assertEqual(remover, read(os.path.join(BUILD, "medium", "UNINST.EXE")))
+        self.assertEqual(remover, read_iso("/UNINST.EXE"))
 
     def test_password_is_nowhere_in_the_build_folder(self):
         needle = PASSWORD.encode()
@@ -122,8 +129,10 @@ class SignedBuild(unittest.TestCase):
         try:
             result = build_product()
             self.assertNotEqual(0, result.returncode, "the build passed with a wrong password")
-            self.assertIn("Signing SETUP.EXE failed", said(result))
-            for left in ("SETUP.EXE", "medium.iso", os.path.join("medium", "SETUP.EXE")):
+            # The program whose signing ran first says so; either takes everything signed down.
+            self.assertRegex(said(result), "Signing (SETUP|UNINST).EXE failed")
+            for left in ("SETUP.EXE", "UNINST.EXE", "medium.iso", os.path.join("medium", "SETUP.EXE"),
+                         os.path.join("medium", "UNINST.EXE")):
                 self.assertFalse(os.path.exists(os.path.join(BUILD, left)), left)
         finally:
             write_password(PASSWORD)

@@ -78,6 +78,7 @@ protected:
             WriteFile(paths::ProgramFile(run.sourceRoot, e.folder), std::string(e.folder) + " program");
             WriteFile(paths::IconFile(run.sourceRoot, e.folder), std::string(e.folder) + " icon");
         }
+        WriteFile(run.sourceRoot + paths::kRemoverFile, "remover");
         ASSERT_TRUE(run.Create());
     }
     void TearDown() override {

@@ -10,6 +10,7 @@
 
 #include "platform/Handles.h"
 #include "tests/setup/SetupProbe.h"
+#include "tests/support/Registry.h"
 #include "tests/support/TestSupport.h"
 
 struct Link {
@@ -49,7 +50,11 @@ protected:
         programs = dir + "\\Programs";
         CreateDirectoryA(programs.c_str(), nullptr);
     }
-    void TearDown() override { RemoveTree(dir); }
+    void TearDown() override {
+        RemoveTree(dir);
+        // A title installed here is listed among the prefix's programs.
+        DeleteOurUninstallEntries();
+    }
 
     ComInit com;
     SetupProbe ops;
@@ -67,6 +72,7 @@ protected:
         CreateDirectoryA((source + "Pimlo").c_str(), nullptr);
         WriteFile(source + "Pimlo\\Pimlo.exe", "program one");
         WriteFile(source + "Pimlo\\Pimlo.ico", "icon one");
+        WriteFile(source + "UNINST.EXE", "remover");
     }
     std::string source, install;
 };

@@ -1,6 +1,7 @@
 #include "tests/support/Registry.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/Handles.h"
 
@@ -29,4 +30,18 @@ LONG DeleteRegistryValue(HKEY root, const char* key, const char* name) {
     const LONG rc = RegOpenKeyExA(root, key, 0, KEY_SET_VALUE, opened.put());
     if (rc != ERROR_SUCCESS) return rc;
     return RegDeleteValueA(opened.get(), name);
+}
+
+void DeleteOurUninstallEntries() {
+    RegKey list;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
+                      KEY_ENUMERATE_SUB_KEYS | DELETE | KEY_WOW64_32KEY, list.put()) != ERROR_SUCCESS)
+        return;
+    std::vector<std::string> ours;
+    char name[256];
+    for (DWORD i = 0, size = sizeof name; RegEnumKeyExA(list.get(), i, name, &size, nullptr, nullptr, nullptr,
+                                                         nullptr) == ERROR_SUCCESS;
+         ++i, size = sizeof name)
+        if (strncmp(name, "Quenvik.", 8) == 0) ours.push_back(name);
+    for (const std::string& key : ours) RegDeleteKeyA(list.get(), key.c_str());
 }

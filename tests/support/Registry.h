@@ -15,3 +15,7 @@ LONG WriteRegistryString(HKEY root, const char* key, const char* name, const std
 LONG WriteRegistryString(HKEY root, const char* key, const char* name, const std::wstring& value);
 // Removes `name`; ERROR_FILE_NOT_FOUND when it was not there.
 LONG DeleteRegistryValue(HKEY root, const char* key, const char* name);
+
+// Takes every entry "Quenvik.*" off the list of installed programs (the 32-bit view, where the
+// setup writes them).
+void DeleteOurUninstallEntries();

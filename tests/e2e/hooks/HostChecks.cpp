@@ -35,6 +35,7 @@ TEST_F(FromImage, TypicalRunWithTheDemoOnThatDrive) {
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(ReadFile(root + "Nessa\\Nessa.exe"), ReadFile(std::string(kInstallRoot) + "\\Nessa\\Nessa.exe"));
     EXPECT_TRUE(Exists(DemoLink()));
+    EXPECT_EQ(ReadFile(root + "UNINST.EXE"), ReadFile(std::string(kInstallRoot) + "\\UNINST.EXE")) << "no remover";
     Click(panel, IDC_LAUNCH_DEMO);
     EXPECT_TRUE(PollUntil([&] { return Launched(root + "Demo\\Demo.exe"); })) << "the demo did not start from " << root;
     EXPECT_TRUE(QuitAndEnd(setup, panel));

@@ -46,6 +46,44 @@ bool Activate(HWND window) {
     }, 5000);
 }
 
+BOOL CALLBACK FindShownWindowOf(HWND w, LPARAM p) {
+    auto* search = reinterpret_cast<std::pair<DWORD, HWND>*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid != search->first || !IsWindowVisible(w)) return TRUE;
+    search->second = w;
+    return FALSE;
+}
+
+// The system's list of installed programs, as Wine's control panel shows it, with the titles
+// the run installed. `setup` has ended; it only stands in for the program to wait on.
+bool PictureOfInstalledPrograms(const SetupProcess& setup, const char* dir) {
+    std::string command = "C:\\windows\\system32\\control.exe appwiz.cpl";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, "C:\\", &si, &pi)) return false;
+    // control.exe hands the panel to a process of its own: the window is looked for by caption.
+    std::pair<DWORD, HWND> search{0, nullptr};
+    HWND list = nullptr;
+    const bool shown = PollUntil([&] {
+        list = FindWindowA(nullptr, "Add/Remove Programs");
+        if (!list) {
+            search.first = pi.dwProcessId;
+            EnumWindows(&FindShownWindowOf, reinterpret_cast<LPARAM>(&search));
+            list = search.second;
+        }
+        return list && IsWindowVisible(list);
+    });
+    const bool taken = shown && Activate(list) && Picture(setup, dir, "6-uninstall-list", list);
+    if (list) PostMessageA(list, WM_CLOSE, 0, 0);
+    WaitForSingleObject(pi.hProcess, kTimeoutMs);
+    TerminateProcess(pi.hProcess, 0);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return taken;
+}
+
 // The typical run, stopping at each window a person sees, for the README pictures.
 TEST(Screens, TypicalRun) {
     const char* dir = getenv("SCREENS_DIR");
@@ -87,6 +125,7 @@ TEST(Screens, TypicalRun) {
     ASSERT_TRUE(Picture(setup, dir, "4-hint", hint));
     Click(hint, IDOK);
     ASSERT_TRUE(setup.AwaitExit()) << setup.Describe();
+    ASSERT_TRUE(PictureOfInstalledPrograms(setup, dir));
     Scenario::Clean();
 
     // The same panel on a wide screen, the whole screen in the picture.

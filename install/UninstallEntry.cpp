@@ -1,0 +1,80 @@
+#include "install/UninstallEntry.h"
+
+#include <cstring>
+#include <utility>
+
+#include "install/Catalogue.h"
+#include "platform/Handles.h"
+
+namespace uninstall {
+namespace {
+// Where Windows looks for a 32-bit program's entry; the same key on 32-bit Windows.
+constexpr REGSAM kView = KEY_WOW64_32KEY;
+
+LONG SetString(HKEY key, const char* name, const char* value) {
+    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                          static_cast<DWORD>(strlen(value) + 1));
+}
+
+LONG SetDword(HKEY key, const char* name, DWORD value) {
+    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+ULONGLONG FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+}  // namespace
+
+std::string EntryKey(const std::string& folder) {
+    return std::string(kListKey) + "\\" + kEntryPrefix + folder;
+}
+
+LONG WriteEntry(const std::string& displayName, const std::string& installRoot, const std::string& folder,
+                const std::string& menuFolder) {
+    RegKey key;
+    LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, EntryKey(folder).c_str(), 0, nullptr, 0, KEY_SET_VALUE | kView,
+                              nullptr, key.put(), nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    const std::string program = paths::ProgramFile(installRoot, folder);
+    const std::string icon = paths::IconFile(installRoot, folder);
+    // Quoted: the install root has spaces, and an unquoted path would start C:\Program.exe.
+    std::string uninstall = "\"" + installRoot + paths::kRemoverFile + "\" ";
+    const std::string quiet = uninstall + kQuietSwitch + " " + folder;
+    uninstall += folder;
+    const std::string location = installRoot + folder + "\\";
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char date[16] = {};
+    GetDateFormatA(LOCALE_INVARIANT, 0, &now, "yyyyMMdd", date, sizeof date);
+    const char* const strings[][2] = {
+        {"DisplayName", displayName.c_str()},
+        {"Publisher", kPublisher},
+        {"DisplayIcon", icon.c_str()},
+        {"InstallLocation", location.c_str()},
+        {"UninstallString", uninstall.c_str()},
+        {"QuietUninstallString", quiet.c_str()},
+        {"InstallDate", date},
+        {kMenuFolderValue, menuFolder.c_str()},
+    };
+    // The KiB the title's files take, rounded up.
+    const DWORD sizeKiB = static_cast<DWORD>((FileSize(program) + FileSize(icon) + 1023) / 1024);
+    const std::pair<const char*, DWORD> dwords[] = {{"NoModify", 1}, {"NoRepair", 1}, {"EstimatedSize", sizeKiB}};
+    for (const auto& [name, value] : strings)
+        if (rc == ERROR_SUCCESS) rc = SetString(key.get(), name, value);
+    for (const auto& [name, value] : dwords)
+        if (rc == ERROR_SUCCESS) rc = SetDword(key.get(), name, value);
+    // Half an entry would list a title the remover cannot take off as it should.
+    if (rc != ERROR_SUCCESS) {
+        key.reset();
+        DeleteEntry(folder);
+    }
+    return rc;
+}
+
+LONG DeleteEntry(const std::string& folder) {
+    // A 32-bit program's view, as every key it names under SOFTWARE.
+    return RegDeleteKeyA(HKEY_LOCAL_MACHINE, EntryKey(folder).c_str());
+}
+}  // namespace uninstall

@@ -1,0 +1,669 @@
+#include "tests/e2e/Scenario.h"
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "tests/e2e/Snapshot.h"
+#include "tests/support/Pixels.h"
+
+// The titles installed by the real setup, listed and taken off through Wine's own reader and
+// runner of the system's list of installed programs, which nobody here wrote.
+namespace {
+constexpr char kListKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr char kSessionManager[] = "System\\CurrentControlSet\\Control\\Session Manager";
+
+// A program of the prefix started with its own command line, ended if still running at the end.
+class Program {
+public:
+    explicit Program(std::string commandLine, const char* folder = "C:\\", HANDLE output = nullptr) {
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        if (output) {
+            si.dwFlags = STARTF_USESTDHANDLES;
+            si.hStdOutput = si.hStdError = output;
+        }
+        PROCESS_INFORMATION pi = {};
+        if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, output != nullptr, 0, nullptr, folder, &si,
+                           &pi)) {
+            CloseHandle(pi.hThread);
+            m_process = pi.hProcess;
+        }
+    }
+    ~Program() {
+        if (!m_process) return;
+        if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) TerminateProcess(m_process, 99);
+        WaitForSingleObject(m_process, kTimeoutMs);
+        CloseHandle(m_process);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return m_process != nullptr; }
+    // Its exit code once it has ended, or -1 after the timeout.
+    long Exit(DWORD timeoutMs = kTimeoutMs) const {
+        DWORD code = 0;
+        if (!m_process || WaitForSingleObject(m_process, timeoutMs) != WAIT_OBJECT_0) return -1;
+        GetExitCodeProcess(m_process, &code);
+        return static_cast<long>(code);
+    }
+
+private:
+    HANDLE m_process = nullptr;
+};
+
+// Wine's programs of the system's own bitness: from a 32-bit process on 64-bit Windows,
+// System32 is the 32-bit folder, and "Sysnative" the real one.
+std::string SystemProgram(const char* name) {
+    BOOL wow64 = FALSE;
+    const bool redirected = IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+    return std::string(redirected ? "C:\\windows\\Sysnative\\" : "C:\\windows\\system32\\") + name;
+}
+
+// What `uninstaller --list` prints: one "KEY|||DisplayName" a line. It writes in the OEM code
+// page; the lines are turned into the ANSI one the titles' names are written in here.
+std::vector<std::string> ListedPrograms() {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &inherit, 0)) return {"no pipe"};
+    std::string printed;
+    {
+        Program list(SystemProgram("uninstaller.exe") + " --list", "C:\\", write);
+        CloseHandle(write);
+        char buffer[4096];
+        DWORD n = 0;
+        while (::ReadFile(read, buffer, sizeof buffer, &n, nullptr) && n > 0) printed.append(buffer, n);
+        CloseHandle(read);
+        if (list.Exit() != 0) return {"uninstaller --list failed"};
+    }
+    OemToCharBuffA(printed.data(), &printed[0], static_cast<DWORD>(printed.size()));
+    std::vector<std::string> lines;
+    std::istringstream in(printed);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("Quenvik", 0) == 0) lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A value under HKLM, read in `view`; false when there is none.
+bool ReadValue(const std::string& path, const char* name, REGSAM view, DWORD* type, std::vector<char>* value) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) return false;
+    DWORD size = static_cast<DWORD>(value->size()) - 2;
+    const LONG rc = RegQueryValueExA(key, name, nullptr, type, reinterpret_cast<BYTE*>(value->data()), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return false;
+    value->resize(size + 2);  // what is stored need not end in terminators
+    return true;
+}
+
+// A value of a title's entry, read in the 32-bit view; "<none>" when there is none.
+std::string EntryString(const std::string& folder, const char* name) {
+    std::vector<char> value(1024);
+    DWORD type = 0;
+    if (!ReadValue(std::string(kListKey) + "\\Quenvik." + folder, name, KEY_WOW64_32KEY, &type, &value))
+        return "<none>";
+    if (type == REG_DWORD) return std::to_string(*reinterpret_cast<DWORD*>(value.data()));
+    return type == REG_SZ ? std::string(value.data()) : "<type " + std::to_string(type) + ">";
+}
+
+bool HasEntry(const std::string& folder, REGSAM view = KEY_WOW64_32KEY) {
+    HKEY key = nullptr;
+    const std::string name = std::string(kListKey) + "\\Quenvik." + folder;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, name.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+LONG SetEntryString(const std::string& folder, const char* name, const std::string& value) {
+    HKEY key = nullptr;
+    const std::string path = std::string(kListKey) + "\\Quenvik." + folder;
+    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &key);
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+    return rc;
+}
+
+// The files the system is to delete or rename at its next start, as "from|to" pairs.
+std::vector<std::string> PendingRenames() {
+    std::vector<char> value(65536);
+    DWORD type = 0;
+    if (!ReadValue(kSessionManager, "PendingFileRenameOperations", 0, &type, &value) || type != REG_MULTI_SZ) return {};
+    std::vector<std::string> names;
+    for (const char* p = value.data(); p < value.data() + value.size() && *p;) {
+        const std::string from = p;
+        p += from.size() + 1;
+        const std::string to = p;
+        p += to.size() + 1;
+        names.push_back(from + "|" + to);
+    }
+    return names;
+}
+
+// Takes the deletions of our files off the list the next start carries out: one test's removal
+// of the last title must not delete the next one's install.
+void ForgetOurPendingRenames() {
+    std::string kept;
+    for (const std::string& pair : PendingRenames()) {
+        if (pair.find("\\Quenvik") != std::string::npos) continue;
+        const std::size_t bar = pair.find('|');
+        kept += pair.substr(0, bar) + '\0' + pair.substr(bar + 1) + '\0';
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    if (kept.empty())
+        RegDeleteValueA(key, "PendingFileRenameOperations");
+    else
+        RegSetValueExA(key, "PendingFileRenameOperations", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.c_str()),
+                       static_cast<DWORD>(kept.size() + 1));
+    RegCloseKey(key);
+}
+
+// The file name of the program that owns window `w`.
+std::string ProgramOf(HWND w) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process) return {};
+    char path[MAX_PATH] = {};
+    GetModuleFileNameExA(process, nullptr, path, MAX_PATH);
+    CloseHandle(process);
+    const std::string name = path;
+    return name.substr(name.rfind('\\') + 1);
+}
+
+BOOL CALLBACK FindRemoverBox(HWND w, LPARAM found) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (std::string(cls) == "#32770" && Shown(w) && IsMessageBox(w) && ProgramOf(w) == "UNINST.EXE") {
+        *reinterpret_cast<HWND*>(found) = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A message box of the remover, shown; null after the timeout.
+HWND AwaitRemoverBox() {
+    HWND box = nullptr;
+    PollUntil([&] {
+        EnumWindows(&FindRemoverBox, reinterpret_cast<LPARAM>(&box));
+        return box != nullptr;
+    });
+    return box;
+}
+
+// Which of the system's message icons a box shows now: the one that, drawn over what the box
+// shows, changes (almost) nothing; "none" while no icon is drawn there. Handles of another
+// process's icons cannot be compared.
+const char* BoxIconNow(HWND box) {
+    HWND icon = nullptr;
+    for (HWND child = GetWindow(box, GW_CHILD); child && !icon; child = GetWindow(child, GW_HWNDNEXT))
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) icon = child;
+    if (!icon) return "no icon";
+    RECT rc, onScreen;
+    GetClientRect(icon, &rc);
+    GetWindowRect(icon, &onScreen);
+    // From the screen: another process's window gives its own DC nothing to read here.
+    auto capture = [&](Canvas& into) {
+        HDC screen = GetDC(nullptr);
+        BitBlt(into.dc(), 0, 0, rc.right, rc.bottom, screen, onScreen.left, onScreen.top, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+    };
+    Canvas shown(rc.right, rc.bottom);
+    capture(shown);
+    const std::pair<const char*, LPCSTR> kinds[] = {{"question", IDI_QUESTION},
+                                                    {"information", IDI_INFORMATION},
+                                                    {"exclamation", IDI_EXCLAMATION},
+                                                    {"stop", IDI_HAND}};
+    const char* best = "none";
+    int fewest = rc.right * rc.bottom + 1, next = fewest;
+    for (const auto& [name, id] : kinds) {
+        Canvas drawn(rc.right, rc.bottom);
+        capture(drawn);
+        DrawIconEx(drawn.dc(), 0, 0, LoadIconA(nullptr, id), 0, 0, 0, nullptr, DI_NORMAL);
+        // An edge pixel drawn twice over itself blends a little darker; another icon's differs far.
+        auto apart = [](COLORREF a, COLORREF b) {
+            return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+                       std::abs(GetBValue(a) - GetBValue(b)) > 96;
+        };
+        int changed = 0;
+        for (int y = 0; y < rc.bottom; ++y)
+            for (int x = 0; x < rc.right; ++x) changed += apart(drawn.at(x, y), shown.at(x, y));
+        if (changed < fewest) {
+            next = fewest;
+            fewest = changed;
+            best = name;
+        } else if (changed < next) {
+            next = changed;
+        }
+    }
+    // Measured: the icon shown changes about 5% of the pixels, the nearest other one twice as many,
+    // and a box not yet drawn about as many for each.
+    return fewest * 2 <= next && fewest < rc.right * rc.bottom / 4 ? best : "none";
+}
+
+// The same once the box has drawn its icon, which a box just shown may not have done yet.
+std::string BoxIcon(HWND box) {
+    std::string kind = "none";
+    PollUntil([&] { return (kind = BoxIconNow(box)) != "none"; }, 5000);
+    return kind;
+}
+
+std::string Today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char date[16];
+    wsprintfA(date, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return date;
+}
+
+ULONGLONG SizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
+class Uninstall : public Scenario {
+protected:
+    void SetUp() override {
+        Scenario::SetUp();
+        ForgetOurPendingRenames();
+        root = kInstallRoot + "\\";
+        remover = root + "UNINST.EXE";
+    }
+    void TearDown() override {
+        ForgetOurPendingRenames();
+        Scenario::TearDown();
+    }
+
+    // A whole run of the setup from the medium D: with these titles ticked; the boxes it showed.
+    std::vector<std::string> Install(bool t1, bool t2, bool t3) {
+        SetupProcess setup;
+        if (!Select(setup, t1, t2, t3)) return {"no selection: " + setup.Describe()};
+        HWND panel = nullptr;
+        std::vector<std::string> boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
+        if (!panel) return {"no panel: " + setup.Describe()};
+        if (!QuitAndEnd(setup, panel)) boxes.push_back("did not end");
+        return boxes;
+    }
+
+    // Everything on drive C: but the system's own folders.
+    static Snapshot DriveC() {
+        Snapshot s;
+        Collect("C:", {"C:\\windows", TempFolder().substr(0, TempFolder().size() - 1)}, &s);
+        return s;
+    }
+
+    // Starts Wine's runner of the entry `key`, which starts the entry's UninstallString.
+    static std::string RemoveCommand(const std::string& folder) {
+        return SystemProgram("uninstaller.exe") + " --remove Quenvik." + folder;
+    }
+
+    // Takes title `i` off through Wine's runner, answering the question with Yes or No; the
+    // texts of the boxes after the question, each answered with OK.
+    std::vector<std::string> Remove(int i, bool yes) { return RemoveBy(RemoveCommand(kTitleFolders[i]), "C:\\", yes); }
+    // The same through `command` started in `folder`.
+    std::vector<std::string> RemoveBy(const std::string& command, const char* folder, bool yes) {
+        Program runner(command, folder);
+        if (!runner.started()) return {"the runner did not start"};
+        HWND question = AwaitRemoverBox();
+        if (!question) return {"no question"};
+        question_ = MessageBoxText(question);
+        questionCaption_ = Text(question);
+        questionButtons_ = GetDlgItem(question, IDYES) && GetDlgItem(question, IDNO) && !GetDlgItem(question, IDOK);
+        questionIcon_ = BoxIcon(question);
+        Click(question, yes ? IDYES : IDNO);
+        PollUntil([&] { return !IsWindow(question); });
+        std::vector<std::string> told;
+        for (;;) {
+            HWND box = nullptr;
+            PollUntil(
+                [&] {
+                    EnumWindows(&FindRemoverBox, reinterpret_cast<LPARAM>(&box));
+                    return box != nullptr || runner.Exit(0) != -1;
+                });
+            if (!box) break;
+            told.push_back(MessageBoxText(box));
+            boxIcons_.push_back(BoxIcon(box));
+            Click(box, IDOK);
+            PollUntil([&] { return !IsWindow(box); });
+        }
+        if (runner.Exit() == -1) told.push_back("the runner did not end");
+        return told;
+    }
+
+    std::string Folder(int i) const { return root + kTitleFolders[i]; }
+    std::string MenuFolder(int i) const { return menu + "\\" + title[i]; }
+    static std::string Removed(const std::string& name) {
+        return name + " a \xE9t\xE9 supprim\xE9 de votre ordinateur.";
+    }
+
+    std::string root, remover;
+    std::string question_, questionCaption_;
+    bool questionButtons_ = false;
+    std::string questionIcon_;
+    std::vector<std::string> boxIcons_;
+};
+
+TEST_F(Uninstall, TitlesOneAndThreeAreListedWithTheirValues) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
+    EXPECT_EQ((std::vector<std::string>{"Quenvik.Nessa|||" + title[2], "Quenvik.Pimlo|||" + title[0]}),
+              ListedPrograms());
+
+    for (int i : {0, 2}) {
+        const std::string f = kTitleFolders[i];
+        SCOPED_TRACE(f);
+        const std::string icon = Folder(i) + "\\" + f + ".ico";
+        EXPECT_EQ(title[i], EntryString(f, "DisplayName"));
+        EXPECT_EQ("Tolvane Software", EntryString(f, "Publisher"));
+        EXPECT_EQ(icon, EntryString(f, "DisplayIcon"));
+        EXPECT_EQ(ReadFile("D:\\" + f + "\\" + f + ".ico"), ReadFile(icon)) << "no icon where DisplayIcon points";
+        EXPECT_EQ(Folder(i) + "\\", EntryString(f, "InstallLocation"));
+        EXPECT_EQ("\"" + remover + "\" " + f, EntryString(f, "UninstallString"));
+        EXPECT_EQ("\"" + remover + "\" /quiet " + f, EntryString(f, "QuietUninstallString"));
+        EXPECT_EQ("1", EntryString(f, "NoModify"));
+        EXPECT_EQ("1", EntryString(f, "NoRepair"));
+        const ULONGLONG bytes = SizeOf(Folder(i) + "\\" + f + ".exe") + SizeOf(icon);
+        EXPECT_EQ(std::to_string((bytes + 1023) / 1024), EntryString(f, "EstimatedSize"));
+        EXPECT_EQ(Today(), EntryString(f, "InstallDate"));
+        EXPECT_EQ(MenuFolder(i) + "\\", EntryString(f, "QuenvikMenuFolder"));
+    }
+    EXPECT_FALSE(HasEntry("Zig2"));
+    EXPECT_FALSE(HasEntry("Demo"));
+    EXPECT_EQ(ReadFile("D:\\UNINST.EXE"), ReadFile(remover)) << "no remover where the entries point";
+}
+
+// A second run puts the medium's remover in place over a damaged one, as it does the titles.
+TEST_F(Uninstall, ASecondRunPutsTheMediumsRemoverInPlace) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    WriteFile(remover, "damaged");
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    EXPECT_EQ(ReadFile("D:\\UNINST.EXE"), ReadFile(remover));
+    EXPECT_EQ(std::vector<std::string>{"Quenvik.Pimlo|||" + title[0]}, ListedPrograms());
+}
+
+// A copy of the disc without the remover: the titles install, each is told once, none is listed.
+TEST_F(Uninstall, WithoutTheRemoverTheTitlesInstallUnlistedAndEachIsToldOnce) {
+    ASSERT_TRUE(SetMediumWritable(true));
+    CopyTree("D:\\", "F:\\");
+    RemoveTree("F:\\UNINST.EXE");
+    ASSERT_FALSE(Exists("F:\\UNINST.EXE"));
+    SetupProcess setup("F:\\SETUP.EXE");
+    ASSERT_TRUE(Select(setup, true, true, false)) << setup.Describe();
+    HWND panel = nullptr;
+    const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
+    ASSERT_TRUE(panel) << setup.Describe();
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
+    EXPECT_EQ((std::vector<std::string>{EntryFailed(title[0]), EntryFailed(title[1])}), boxes);
+    EXPECT_TRUE(Exists(Folder(0) + "\\Pimlo.exe"));
+    EXPECT_TRUE(Exists(Link(1)));
+    EXPECT_FALSE(Exists(remover));
+    EXPECT_EQ(std::vector<std::string>{}, ListedPrograms());
+}
+
+TEST_F(Uninstall, RemovingTitleOneLeavesTitleThreeAndTheDemoAsTheyWere) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
+    const Snapshot before = DriveC();
+
+    EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, Remove(0, true));
+    EXPECT_EQ("Voulez-vous supprimer " + title[0] + " de votre ordinateur ?", question_);
+    EXPECT_EQ("Tolvane Software", questionCaption_);
+    EXPECT_TRUE(questionButtons_) << "not a Yes/No box";
+    EXPECT_EQ("question", questionIcon_);
+    EXPECT_EQ(std::vector<std::string>{"information"}, boxIcons_);
+
+    EXPECT_FALSE(Exists(Folder(0)));
+    EXPECT_FALSE(Exists(MenuFolder(0)));
+    EXPECT_FALSE(HasEntry("Pimlo"));
+    EXPECT_EQ(std::vector<std::string>{"Quenvik.Nessa|||" + title[2]}, ListedPrograms());
+    // Everything else as it was: the same names, sizes and times of last writing.
+    Snapshot expected;
+    for (const auto& [path, stamp] : before)
+        if (path.rfind(SnapshotName(Folder(0)), 0) != 0 && path.rfind(SnapshotName(MenuFolder(0)), 0) != 0)
+            expected[path] = stamp;
+    Snapshot after = DriveC();
+    // The folders that held what went have a new time of last writing.
+    for (const std::string& parent : {root.substr(0, root.size() - 1), menu})
+        if (after.count(SnapshotName(parent))) after[SnapshotName(parent)] = expected[SnapshotName(parent)];
+    EXPECT_EQ(expected, after);
+    EXPECT_EQ(ReadFile("D:\\Nessa\\Nessa.exe"), ReadFile(Folder(2) + "\\Nessa.exe"));
+}
+
+TEST_F(Uninstall, AnsweringNoChangesNothing) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    const Snapshot before = DriveC();
+    EXPECT_EQ(std::vector<std::string>{}, Remove(0, false));
+    EXPECT_EQ(before, DriveC());
+    EXPECT_EQ(std::vector<std::string>{"Quenvik.Pimlo|||" + title[0]}, ListedPrograms());
+}
+
+// The last title takes the group, the demo's shortcut, the remover and the install root with it;
+// the remover and the root go at the next start. A setup run before that start installs
+// everything again, and the start leaves that alone.
+TEST_F(Uninstall, TheLastTitleTakesEverythingOfOursByTheNextStart) {
+    const Snapshot clean = DriveC();
+    auto restart = [] {
+        Program wineboot(SystemProgram("wineboot.exe") + " -r");
+        return wineboot.Exit(120000);
+    };
+    for (bool installAgainBeforeTheStart : {true, false}) {
+        SCOPED_TRACE(installAgainBeforeTheStart ? "installed again before the start" : "then the start");
+        ASSERT_EQ(std::vector<std::string>{}, Install(false, true, false));
+        EXPECT_EQ(std::vector<std::string>{Removed(title[1])}, Remove(1, true));
+        EXPECT_FALSE(Exists(Folder(1)));
+        EXPECT_FALSE(Exists(menu)) << "the group or the demo's shortcut stays";
+        EXPECT_EQ(std::vector<std::string>{}, ListedPrograms());
+        EXPECT_FALSE(Exists(remover)) << "the remover stays under its name";
+
+        if (installAgainBeforeTheStart) {
+            ASSERT_EQ(std::vector<std::string>{}, Install(false, true, false));
+            ASSERT_EQ(0, restart());
+            EXPECT_EQ(ReadFile("D:\\UNINST.EXE"), ReadFile(remover)) << "the start took the new remover";
+            EXPECT_EQ(std::vector<std::string>{"Quenvik.Zig2|||" + title[1]}, ListedPrograms());
+            EXPECT_TRUE(Exists(Folder(1) + "\\Zig2.exe"));
+        } else {
+            ASSERT_EQ(0, restart());
+            // Nothing of ours, and nothing else, is left; the folders that held ours have a new time.
+            EXPECT_EQ(std::vector<std::string>{}, WrittenOutside(clean, DriveC(), {kInstallRoot, menu}));
+            EXPECT_FALSE(Exists(kInstallRoot));
+            EXPECT_EQ(std::vector<std::string>{}, PendingRenames());
+            for (const char* f : kTitleFolders) EXPECT_FALSE(HasEntry(f)) << f;
+        }
+    }
+}
+
+TEST_F(Uninstall, AFileTheTitleWroteStaysWithItsFolderAndTheUserIsToldWhere) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
+    const std::string saved = Folder(0) + "\\partie.sav";
+    WriteFile(saved, "a saved game");
+
+    EXPECT_EQ(std::vector<std::string>{Removed(title[0]) + "\n\nLes fichiers que vous avez ajout\xE9s restent dans " +
+                                       Folder(0) + "\\."},
+              Remove(0, true));
+    EXPECT_EQ("a saved game", ReadFile(saved));
+    EXPECT_EQ(std::vector<std::string>{"partie.sav"}, ListFolder(Folder(0)));
+    EXPECT_FALSE(Exists(MenuFolder(0)));
+    EXPECT_FALSE(HasEntry("Pimlo"));
+}
+
+// The user deleted the title's folder by hand: what is left goes, with no box for what was gone.
+TEST_F(Uninstall, ATitleWhoseFolderIsGoneLosesWhatIsLeft) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
+    RemoveTree(Folder(0));
+    EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, Remove(0, true));
+    EXPECT_FALSE(Exists(MenuFolder(0)));
+    EXPECT_FALSE(HasEntry("Pimlo"));
+    EXPECT_TRUE(Exists(Link(2)));
+}
+
+TEST_F(Uninstall, ARunningTitleIsToldOnceAndNothingChangesUntilItEnds) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    const std::string program = Folder(0) + "\\Pimlo.exe";
+    {
+        Program running("\"" + program + "\"");
+        ASSERT_TRUE(PollUntil([&] { return Launched(program); })) << "the title did not start";
+        const Snapshot before = DriveC();
+        EXPECT_EQ(std::vector<std::string>{title[0] + " est en cours d'utilisation. Fermez-le, puis recommencez."},
+                  Remove(0, true));
+        EXPECT_EQ(before, DriveC());
+        EXPECT_TRUE(HasEntry("Pimlo"));
+        CloseSampleTitles();
+    }
+    EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, Remove(0, true));
+    EXPECT_FALSE(Exists(Folder(0)));
+    EXPECT_FALSE(HasEntry("Pimlo"));
+}
+
+TEST_F(Uninstall, QuietlyNoBoxAndTheSameEndState) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
+    // A box would wait for an answer: the remover would not end.
+    Program quiet(EntryString("Pimlo", "QuietUninstallString"));
+    EXPECT_EQ(0, quiet.Exit());
+    EXPECT_FALSE(Exists(Folder(0)));
+    EXPECT_FALSE(Exists(MenuFolder(0)));
+    EXPECT_TRUE(Exists(Folder(2) + "\\Nessa.exe"));
+    EXPECT_EQ(std::vector<std::string>{"Quenvik.Nessa|||" + title[2]}, ListedPrograms());
+}
+
+TEST_F(Uninstall, QuietExitCodesTellTheOutcome) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
+    // Title 3 stays installed throughout, so that the remover stays too.
+    const struct {
+        const char* arguments;
+        long code;
+    } cases[] = {
+        {"/quiet", 1},           {"/quiet Bogus", 1},       {"/quiet Demo", 1},    {"/quiet Zig2", 2},
+        {"/quiet ..\\Pimlo", 1}, {"/quiet Pimlo Nessa", 1}, {"PIMLO /QUIET", 0}, {"/quiet Pimlo", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Program quiet("\"" + remover + "\" " + c.arguments);
+        EXPECT_EQ(c.code, quiet.Exit());
+    }
+    EXPECT_FALSE(Exists(Folder(0)));
+    EXPECT_TRUE(Exists(Folder(2) + "\\Nessa.exe"));
+}
+
+// The entry is anyone's to change who is an administrator, or a program gone wrong: pointed at the
+// Windows folder and at another user's, it leads the remover nowhere but to our own files.
+TEST_F(Uninstall, ADamagedEntryLeadsNowhereOutsideOurFiles) {
+    const std::string other = "C:\\users\\other\\Documents\\";
+    const std::string bait[] = {other + title[0] + ".Lnk", other + "Pimlo\\Pimlo.exe", other + "Pimlo\\Pimlo.ico",
+                                other + "Quenvik\\Demo\\Demo.Lnk"};
+    for (const char* folder : {"C:\\users\\other", "C:\\users\\other\\Documents", "C:\\users\\other\\Documents\\Pimlo",
+                               "C:\\users\\other\\Documents\\Quenvik", "C:\\users\\other\\Documents\\Quenvik\\Demo"})
+        CreateDirectoryA(folder, nullptr);
+    for (const std::string& file : bait) WriteFile(file, "another user's");
+    for (const std::string& damaged : {std::string("C:\\windows\\"), other}) {
+        SCOPED_TRACE(damaged);
+        const char* location = damaged.c_str();
+        const char* menuFolder = damaged.c_str();
+        ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+        ASSERT_EQ(ERROR_SUCCESS, SetEntryString("Pimlo", "InstallLocation", location));
+        ASSERT_EQ(ERROR_SUCCESS, SetEntryString("Pimlo", "DisplayIcon", std::string(location) + "Pimlo\\Pimlo.ico"));
+        ASSERT_EQ(ERROR_SUCCESS, SetEntryString("Pimlo", "QuenvikMenuFolder", menuFolder));
+        EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, Remove(0, true));
+        for (const std::string& file : bait) EXPECT_EQ("another user's", ReadFile(file)) << file;
+        EXPECT_TRUE(Exists("C:\\windows\\system32\\kernel32.dll"));
+        // Our own files went; the shortcut, whose folder the entry no longer names, stays.
+        EXPECT_FALSE(Exists(Folder(0)));
+        EXPECT_FALSE(HasEntry("Pimlo"));
+        EXPECT_TRUE(Exists(Link(0)));
+    }
+    RemoveTree("C:\\users\\other");
+}
+
+// The list's key refuses new entries and new values, for everyone: each title is told once.
+TEST_F(Uninstall, AnEntryThatCannotBeWrittenIsToldOncePerTitle) {
+    HKEY list = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kListKey, 0, READ_CONTROL | WRITE_DAC | KEY_WOW64_32KEY,
+                                           &list));
+    std::vector<BYTE> saved(4096);
+    DWORD size = static_cast<DWORD>(saved.size());
+    ASSERT_EQ(ERROR_SUCCESS, RegGetKeySecurity(list, DACL_SECURITY_INFORMATION, saved.data(), &size));
+
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    ASSERT_TRUE(AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+    std::vector<BYTE> aclBuffer(1024);
+    ACL* acl = reinterpret_cast<ACL*>(aclBuffer.data());
+    ASSERT_TRUE(InitializeAcl(acl, static_cast<DWORD>(aclBuffer.size()), ACL_REVISION));
+    ASSERT_TRUE(AddAccessDeniedAce(acl, ACL_REVISION, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, everyone));
+    ASSERT_TRUE(AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ | WRITE_DAC | READ_CONTROL | DELETE, everyone));
+    SECURITY_DESCRIPTOR locked;
+    InitializeSecurityDescriptor(&locked, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&locked, TRUE, acl, FALSE);
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeySecurity(list, DACL_SECURITY_INFORMATION, &locked));
+    // Wine makes a new key whatever the rights on its parent (measured): the two entries are
+    // there beforehand, locked the same way, as Windows would lock a new one under that key.
+    for (const char* f : {"Quenvik.Pimlo", "Quenvik.Nessa"}) {
+        HKEY entry = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(list, f, 0, nullptr, 0, WRITE_DAC | KEY_WOW64_32KEY, nullptr, &entry,
+                                                 nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, RegSetKeySecurity(entry, DACL_SECURITY_INFORMATION, &locked));
+        RegCloseKey(entry);
+    }
+
+    const std::vector<std::string> boxes = Install(true, false, true);
+    EXPECT_EQ(ERROR_SUCCESS, RegSetKeySecurity(list, DACL_SECURITY_INFORMATION, saved.data()));
+    RegCloseKey(list);
+    FreeSid(everyone);
+
+    EXPECT_EQ((std::vector<std::string>{EntryFailed(title[0]), EntryFailed(title[2])}), boxes);
+    EXPECT_EQ(std::vector<std::string>{}, ListedPrograms());
+    // The titles themselves are installed.
+    EXPECT_TRUE(Exists(Folder(0) + "\\Pimlo.exe"));
+    EXPECT_TRUE(Exists(Link(2)));
+}
+
+// On 64-bit Windows the 32-bit setup's entries are in the 32-bit view, where the system's
+// 64-bit list looks too.
+TEST_F(Uninstall, EntriesAreInThe32BitViewAndTheSystemsOwnListShowsThem) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    EXPECT_TRUE(HasEntry("Pimlo", KEY_WOW64_32KEY));
+    BOOL wow64 = FALSE;
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) {
+        EXPECT_FALSE(HasEntry("Pimlo", KEY_WOW64_64KEY));
+    }
+    EXPECT_EQ(std::vector<std::string>{"Quenvik.Pimlo|||" + title[0]}, ListedPrograms());
+    EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, Remove(0, true));
+    EXPECT_EQ(std::vector<std::string>{}, ListedPrograms());
+}
+// Copies of a DLL that leaves a marker when loaded, under names the system and its DLLs look
+// for beside a program and in its current directory.
+const char* const kPlanted[] = {"shcore",   "shlwapi", "version", "uxtheme", "dwmapi",  "propsys", "cryptbase",
+                                "profapi",  "userenv", "oleaut32", "comctl32", "imm32",  "linkinfo"};
+
+std::vector<std::string> PlantedMarkers() {
+    std::vector<std::string> found;
+    for (const std::string& name : ListFolder(TempFolder()))
+        if (name.rfind("planted-", 0) == 0) found.push_back(name);
+    return found;
+}
+
+void ClearPlantedMarkers() {
+    for (const std::string& name : PlantedMarkers()) DeleteFileA((TempFolder() + name).c_str());
+}
+
+// The remover runs elevated from the install root, and whatever folder it was started in may
+// hold anything: DLLs there named like the system's are not loaded.
+TEST_F(Uninstall, TheRemoverLoadsNoDllFromBesideItOrItsCurrentFolder) {
+    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    ClearPlantedMarkers();
+    ASSERT_TRUE(SetMediumWritable(true));
+    for (const std::string& folder : {root, std::string("F:\\")})
+        for (const char* name : kPlanted)
+            ASSERT_TRUE(CopyFileA(PLANTED_DLL, (folder + name + ".dll").c_str(), FALSE)) << folder << name;
+
+    EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, RemoveBy("\"" + remover + "\" Pimlo", "F:\\", true));
+    EXPECT_FALSE(Exists(Folder(0)));
+    EXPECT_EQ(std::vector<std::string>{}, PlantedMarkers());
+    for (const char* name : kPlanted) DeleteFileA((std::string("F:\\") + name + ".dll").c_str());
+    ClearPlantedMarkers();
+}
+}  // namespace

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Reads the built UNINST.EXE with an independent PE reader and compares its resources with the
+values written out below: its own strings and the titles' names as Windows-1252 bytes, its icon,
+its manifest and its version block. It has no dialog template: only message boxes."""
+import struct
+import sys
+import unittest
+
+import pefile
+
+EXE = sys.argv.pop(1)
+
+RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_MANIFEST = 5, 6, 14, 24
+
+STRINGS = {
+    103: "Pimlo, L'Atelier des sciences",
+    104: "Les Zigotos numéro 2",
+    105: "Tessa, Le Voyage des saisons",
+    201: "Ce titre ne fait pas partie de la collection Quenvik : rien n'a été supprimé.",
+    202: "%s n'est pas installé sur cet ordinateur.",
+    203: "Voulez-vous supprimer %s de votre ordinateur ?",
+    204: "%s est en cours d'utilisation. Fermez-le, puis recommencez.",
+    205: "%s a été supprimé de votre ordinateur.",
+    206: "Les fichiers que vous avez ajoutés restent dans %s.",
+    207: "%s n'a pas pu être retiré de la liste des programmes installés.",
+}
+
+
+class RemoverResources(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pe = pefile.PE(EXE)
+
+    def entries(self, rtype):
+        for t in self.pe.DIRECTORY_ENTRY_RESOURCE.entries:
+            if t.id == rtype:
+                for name in t.directory.entries:
+                    for lang in name.directory.entries:
+                        d = lang.data.struct
+                        yield name.id, self.pe.get_data(d.OffsetToData, d.Size)
+
+    def test_string_table_holds_exactly_the_removers_texts_as_windows_1252(self):
+        strings = {}
+        for block, data in self.entries(RT_STRING):
+            pos = 0
+            for i in range(16):
+                n = struct.unpack_from("<H", data, pos)[0]
+                pos += 2
+                if n:
+                    strings[(block - 1) * 16 + i] = data[pos:pos + 2 * n].decode("utf-16-le")
+                pos += 2 * n
+        program = {k: v for k, v in strings.items() if k < 0xE000}
+        self.assertEqual(sorted(STRINGS), sorted(program))
+        for sid, text in STRINGS.items():
+            self.assertEqual(text.encode("cp1252"), program[sid].encode("cp1252"), sid)
+        self.assertEqual("A required resource was unavailable.", strings.get(61474))
+
+    def test_no_window_of_its_own_and_one_icon(self):
+        self.assertEqual([], list(self.entries(RT_DIALOG)))
+        icons = list(self.entries(RT_GROUP_ICON))
+        self.assertEqual([1], [i for i, _ in icons])
+        self.assertGreater(struct.unpack_from("<HHH", icons[0][1])[2], 0)
+
+    def test_manifest_asks_for_elevation(self):
+        manifests = [data for i, data in self.entries(RT_MANIFEST) if i == 1]
+        self.assertEqual(1, len(manifests))
+        manifest = manifests[0].decode("utf-8")
+        self.assertIn('requestedExecutionLevel level="requireAdministrator" uiAccess="false"', manifest)
+        self.assertIn('name="Tolvane.Uninstall"', manifest)
+
+    def test_version_block(self):
+        fixed = self.pe.VS_FIXEDFILEINFO[0]
+        self.assertEqual((0x00010000, 0x00000001), (fixed.FileVersionMS, fixed.FileVersionLS))
+        tables = [t for info in self.pe.FileInfo[0] if info.Key == b"StringFileInfo" for t in info.StringTable]
+        self.assertEqual([b"040C04E4"], [t.LangID.upper() for t in tables])
+        self.assertEqual({
+            b"CompanyName": b"Tolvane Software",
+            b"FileDescription": b"Tolvane Software uninstaller",
+            b"InternalName": b"UNINST",
+            b"OriginalFilename": b"UNINST.EXE",
+            b"ProductName": b"Quenvik",
+        }, dict(tables[0].entries))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
