@@ -216,7 +216,7 @@ TEST_P(ProgramFilesValueOf, CharactersRefusesThePathsPast259AndCutsNone) {
     const std::string zig2 = root + "Zig2\\Zig2.exe";
     ASSERT_EQ(GetParam() + 22, zig2.size());
     EXPECT_EQ((Texts{kInvalidPath, kInvalidPath}), seen);
-    EXPECT_EQ(Texts{"Zig2"}, ListFolder(root.substr(0, root.size() - 1)));
+    EXPECT_EQ((Texts{"UNINST.EXE", "Zig2"}), ListFolder(root.substr(0, root.size() - 1)));
     EXPECT_EQ(ReadFile("F:\\Zig2\\Zig2.exe"), ReadFile(zig2));
     EXPECT_EQ(zig2, LinkTarget(WideOf(Link(1))));
     EXPECT_EQ((Texts{"Demo", title[1]}), ListFolder(menu));

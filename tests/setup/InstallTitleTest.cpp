@@ -264,6 +264,8 @@ TEST_F(InstallTitle, ASourceFilePast259CharactersIsNotRead) {
         const std::wstring wideRoot(root.begin(), root.end());
         ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + wideRoot).c_str(), nullptr));
         CopyTree(std::wstring(source.begin(), source.end()) + L"Pimlo", wideRoot + L"Pimlo");
+        // With its remover, so that the installed title is listed without a box.
+        ASSERT_TRUE(CopyFileA((source + "UNINST.EXE").c_str(), (root + "UNINST.EXE").c_str(), FALSE));
         ASSERT_EQ(length, (root + "Pimlo\\Pimlo.exe").size());
 
         ops.InstallTitle(root, install, "Pimlo", "Pimlo", TRUE);
