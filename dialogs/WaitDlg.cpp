@@ -1,41 +1,8 @@
 #include "dialogs/WaitDlg.h"
 
+#include "platform/LateImports.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
-
-// Vista's; the build names an older system, so user32 is asked for them when first called.
-extern "C" {
-__declspec(dllimport) BOOL WINAPI ShutdownBlockReasonCreate(HWND window, LPCWSTR reason);
-__declspec(dllimport) BOOL WINAPI ShutdownBlockReasonDestroy(HWND window);
-}
-
-namespace {
-template <class F>
-F FromUser32(const char* name) {
-    // Loaded with the program already: nothing is loaded here.
-    HMODULE user32 = GetModuleHandleA("user32.dll");
-    return user32 ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
-}
-
-BOOL WINAPI LateShutdownBlockReasonCreate(HWND window, LPCWSTR reason) {
-    static const auto f = FromUser32<decltype(&LateShutdownBlockReasonCreate)>("ShutdownBlockReasonCreate");
-    return f ? f(window, reason) : FALSE;
-}
-
-BOOL WINAPI LateShutdownBlockReasonDestroy(HWND window) {
-    static const auto f = FromUser32<decltype(&LateShutdownBlockReasonDestroy)>("ShutdownBlockReasonDestroy");
-    return f ? f(window) : FALSE;
-}
-}  // namespace
-
-// The slots a call through the declarations above jumps through, named as the import library
-// names them (stdcall, 32-bit).
-extern "C" {
-void* g_ShutdownBlockReasonCreate __asm__("__imp__ShutdownBlockReasonCreate@8") =
-    reinterpret_cast<void*>(&LateShutdownBlockReasonCreate);
-void* g_ShutdownBlockReasonDestroy __asm__("__imp__ShutdownBlockReasonDestroy@4") =
-    reinterpret_cast<void*>(&LateShutdownBlockReasonDestroy);
-}
 
 MESSAGE_MAP(CWaitDlg, CDialog,
     OnMessage(WM_NCLBUTTONDOWN, &CWaitDlg::OnNcLButtonDown),

@@ -2,9 +2,11 @@
 // path, once the DLL search no longer looks beside the program. Imported the usual way they
 // would be loaded before any code of ours runs, and what they import in turn with them (Wine
 // took shlwapi's shcore from the program's folder). Each entry below stands in for the
-// import-table slot that a call through the system's headers jumps through.
+// import-table slot that a call through the system's headers jumps through. user32's functions
+// of Vista are found the same way, so that the program still starts where they are missing.
 
-#include <windows.h>
+#include "platform/LateImports.h"
+
 #include <shlobj.h>
 
 #include <string>
@@ -53,6 +55,16 @@ void WINAPI LateCoTaskMemFree(LPVOID p) {
     static const auto f = SystemFunction<decltype(&CoTaskMemFree)>("ole32.dll", "CoTaskMemFree");
     if (f) f(p);
 }
+
+BOOL WINAPI LateShutdownBlockReasonCreate(HWND window, LPCWSTR reason) {
+    static const auto f = SystemFunction<decltype(&ShutdownBlockReasonCreate)>("user32.dll", "ShutdownBlockReasonCreate");
+    return f ? f(window, reason) : FALSE;
+}
+
+BOOL WINAPI LateShutdownBlockReasonDestroy(HWND window) {
+    static const auto f = SystemFunction<decltype(&ShutdownBlockReasonDestroy)>("user32.dll", "ShutdownBlockReasonDestroy");
+    return f ? f(window) : FALSE;
+}
 }  // namespace
 
 // The slots' names are those the import libraries give them (stdcall, 32-bit).
@@ -65,4 +77,23 @@ void* g_CoInitialize __asm__("__imp__CoInitialize@4") = reinterpret_cast<void*>(
 void* g_CoUninitialize __asm__("__imp__CoUninitialize@0") = reinterpret_cast<void*>(&LateCoUninitialize);
 void* g_CoCreateInstance __asm__("__imp__CoCreateInstance@20") = reinterpret_cast<void*>(&LateCoCreateInstance);
 void* g_CoTaskMemFree __asm__("__imp__CoTaskMemFree@4") = reinterpret_cast<void*>(&LateCoTaskMemFree);
+void* g_ShutdownBlockReasonCreate __asm__("__imp__ShutdownBlockReasonCreate@8") =
+    reinterpret_cast<void*>(&LateShutdownBlockReasonCreate);
+void* g_ShutdownBlockReasonDestroy __asm__("__imp__ShutdownBlockReasonDestroy@4") =
+    reinterpret_cast<void*>(&LateShutdownBlockReasonDestroy);
 }
+
+// The import libraries' stubs, which jump through the slots. Optimised across files, the
+// program's code names the functions themselves before it is turned into calls through the
+// slots: with these the linker finds them here, and takes no entry of an import library, which
+// would put the DLL back among the static imports.
+#define LATE_STUB(name) ".globl _" name "\n_" name ": jmp *__imp__" name "\n"
+__asm__(".text\n"
+        LATE_STUB("SHGetSpecialFolderLocation@12")
+        LATE_STUB("SHGetPathFromIDListW@8")
+        LATE_STUB("CoInitialize@4")
+        LATE_STUB("CoUninitialize@0")
+        LATE_STUB("CoCreateInstance@20")
+        LATE_STUB("CoTaskMemFree@4")
+        LATE_STUB("ShutdownBlockReasonCreate@8")
+        LATE_STUB("ShutdownBlockReasonDestroy@4"));
