@@ -2,7 +2,8 @@
 // measurement: "NAME VALUE", values in milliseconds or bytes. Timed figures come as the median
 // and as the mean of the fastest third of the runs ("_fast"): on a shared machine noise only adds.
 //   bench_driver startup RUNS SETUP FLOOR   process start to first window shown, interleaved
-//   bench_driver install RUNS SETUP          OK pressed to launch panel shown, all titles
+//   bench_driver install RUNS SETUP          OK pressed to launch panel shown, all titles, and
+//                                            the copying of the titles' programs within it
 //   bench_driver memory SETUP FLOOR...       private bytes and working set of a whole run of the
 //                                            setup (sampled), then of each floor at rest
 //   bench_driver copyfile FOLDER FILE...     bare CopyFileA of each file into FOLDER, once
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "CatalogueFolders.h"
 #include "install/Catalogue.h"
 #include "platform/Handles.h"
 #include "res/resource.h"
@@ -130,22 +132,41 @@ private:
     std::thread m_thread;
 };
 
-// Runs the setup through a full installation; gives the time from OK to the panel shown and
-// its memory, each where asked.
-bool FullRun(const std::string& exe, double* okToPanel, Memory* memory) {
+struct Times {
+    double okToPanel = 0;
+    // For each title, from its folder made to its program in place, summed: the copying of the
+    // programs alone, with nothing else of the run in it.
+    double programs = 0;
+};
+
+bool AwaitFile(const std::string& path) {
+    return SpinUntil([&] { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
+// Runs the setup through a full installation; gives its times and its memory, each where asked.
+bool FullRun(const std::string& exe, Times* times, Memory* memory) {
     CleanInstall();
     SetupProcess p(exe);
     HWND selection = p.Await(Visible(IsSelection));
     if (!selection) return false;
     std::unique_ptr<MemorySampler> sampler;
     if (memory) sampler = std::make_unique<MemorySampler>(selection);
+    // A title's folder is made just before its program is copied, and the program is copied
+    // beside its place and moved there whole. Waiting for them through the file system, which
+    // needs no server call, keeps the wait from slowing the copies it times; the demo's
+    // shortcut is the run's last piece of work.
+    const std::string root = ProgramFilesDir() + "\\" + paths::kMakerFolder + "\\";
+    double programs = 0;
     const double t0 = Now();
     Click(selection, IDOK);
-    // The demo's shortcut is the run's last piece of work. Waiting for it through the file
-    // system, which needs no server call, keeps the wait from slowing the copies it times.
-    const std::string lastFile = ProgramsFolder() + "\\Quenvik\\Demo\\Demo.lnk";
-    if (!SpinUntil([&] { return GetFileAttributesA(lastFile.c_str()) != INVALID_FILE_ATTRIBUTES; }))
-        return false;
+    for (int i = 0; i < kTitleCount; ++i) {
+        const std::string folder = root + kEntryFolders[i];
+        if (!AwaitFile(folder)) return false;
+        const double made = Now();
+        if (!AwaitFile(folder + "\\" + kEntryFolders[i] + paths::kProgramExt)) return false;
+        programs += Now() - made;
+    }
+    if (!AwaitFile(ProgramsFolder() + "\\" + paths::kMakerFolder + "\\Demo\\Demo.lnk")) return false;
     HWND panel = nullptr;
     if (!SpinUntil([&] {
             for (HWND w : p.Windows())
@@ -153,7 +174,7 @@ bool FullRun(const std::string& exe, double* okToPanel, Memory* memory) {
             return false;
         }))
         return false;
-    if (okToPanel) *okToPanel = Now() - t0;
+    if (times) *times = {Now() - t0, programs};
     Click(panel, IDCANCEL);
     HWND hint = p.Await(Visible(IsMessageBox));
     if (!hint) return false;
@@ -216,14 +237,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "install" && argc == 4) {
-        std::vector<double> times;
+        std::vector<double> panel, programs;
         for (int i = 0; i < atoi(argv[2]); ++i) {
-            double t = 0;
+            Times t;
             if (!FullRun(argv[3], &t, nullptr)) return fprintf(stderr, "run failed\n"), 1;
-            times.push_back(t);
+            panel.push_back(t.okToPanel);
+            programs.push_back(t.programs);
         }
         CleanInstall();
-        printf("ok_to_panel_ms %.1f\nok_to_panel_fast_ms %.1f\n", Median(times), FastestThird(times));
+        printf("ok_to_panel_ms %.1f\nok_to_panel_fast_ms %.1f\n", Median(panel), FastestThird(panel));
+        printf("programs_ms %.1f\nprograms_fast_ms %.1f\n", Median(programs), FastestThird(programs));
         return 0;
     }
     if (mode == "memory" && argc >= 4) {

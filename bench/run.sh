@@ -5,8 +5,8 @@
 # against bare CopyFileA of the same files, with the same copy on the disk beside it; the run
 # from a medium at a CD's speed against the time that medium needs to deliver the same bytes;
 # and the size of SETUP.EXE with what it is made of. Not part of the tests.
-# RUNS (default 9) sets how many runs each figure is taken over, RUNS_CD (default 3) those from
-# the CD-speed medium. Each target is judged on a figure that holds still from run to run and
+# RUNS (default 9) sets how many runs each figure is taken over, RUNS_COPY (default 15) the
+# rounds of copying and RUNS_CD (default 3) the runs from the CD-speed medium. Each target is judged on a figure that holds still from run to run and
 # machine to machine (bench/RESULTS.md says why each): for times the mean of the fastest third
 # of the runs, for the CD-speed run the least, for memory the median; the median of the times is
 # printed beside. Figures printed "(shown)" are not judged.
@@ -16,6 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-9}
 RUNS_CD=${RUNS_CD:-3}
+RUNS_COPY=${RUNS_COPY:-15}
 
 source tools/wine-session.sh
 logged "Building" bash tools/build.sh
@@ -152,27 +153,22 @@ row "peak working set, least of $RUNS (shown)" "$(kib "$s")" "$(kib "$f2") (load
 row "the same against the plain one-dialog program (shown)" "$(kib "$s")" "$(kib "$f1")" \
   "$(ratio "$s" "$f1")" "$(ratio "$sm" "$f1")" ""
 
-# copy_series NAME SETUP_DRIVE FROM_DIR TARGET_DRIVE TARGET_DIR SYNC: times copying 768 MiB, OK
-# pressed to launch panel shown with all titles, less the same with the small medium; then bare
-# CopyFileA of the same three files from the same drive to the same drive, and cp of them.
-# Sets copy_fast, copy_med, cf_fast, cf_med, cp_fast, cp_med and large_fast, small_fast.
+# copy_series DRIVE FROM_DIR TARGET_DRIVE TARGET_DIR SYNC: times the setup's copying of three
+# 256 MiB programs (from each title's folder made to its program in place, summed) within whole
+# runs, bare CopyFileA of the same three files from the same drive to the same drive, and cp of
+# them. Sets copy_fast, copy_med, cf_fast, cf_med, cp_fast and cp_med.
 copy_series() {
-  local drive=$2 from=$3 to_drive=$4 to_dir=$5 flush=$6 t t0 t1
-  local small=() large=() copyfile=() cps=() sources=()
-  sample_titles "$from"
-  for _ in $(seq "$RUNS"); do
-    [ -z "$flush" ] || sync
-    small+=("$(bench install 1 "$drive:\\SETUP.EXE" | value ok_to_panel_ms)")
-  done
+  local drive=$1 from=$2 to_drive=$3 to_dir=$4 flush=$5 t t0 t1
+  local copies=() copyfile=() cps=() sources=()
   titles_of_size "$from" 256
   for t in "${titles[@]}"; do sources+=("$drive:\\$t\\$t.exe"); done
   # One round not timed: the first writes of a fresh machine's memory are the slowest.
   bench install 1 "$drive:\\SETUP.EXE" >/dev/null
   # The setup, CopyFileA and cp one after another in each round, so that each meets the same
   # state of the machine. On the disk each starts with nothing left to write back from the last.
-  for _ in $(seq "$RUNS"); do
+  for _ in $(seq "$RUNS_COPY"); do
     [ -z "$flush" ] || sync
-    large+=("$(bench install 1 "$drive:\\SETUP.EXE" | value ok_to_panel_ms)")
+    copies+=("$(bench install 1 "$drive:\\SETUP.EXE" | value programs_ms)")
     [ -z "$flush" ] || sync
     copyfile+=("$(bench copyfile "$to_drive:\\copyfile-target" "${sources[@]}" | value copyfile_ms)")
     remove_scratch "$to_dir/cp-target"; mkdir -p "$to_dir/cp-target"
@@ -184,31 +180,28 @@ copy_series() {
   done
   remove_scratch "$to_dir/cp-target"
   sample_titles "$from"
-  large_fast=$(fast "${large[@]}"); small_fast=$(fast "${small[@]}")
-  copy_fast=$(awk -v a="$large_fast" -v b="$small_fast" 'BEGIN { printf "%.1f", a - b }')
-  copy_med=$(awk -v a="$(med "${large[@]}")" -v b="$(med "${small[@]}")" 'BEGIN { printf "%.1f", a - b }')
+  copy_fast=$(fast "${copies[@]}"); copy_med=$(med "${copies[@]}")
   cf_fast=$(fast "${copyfile[@]}"); cf_med=$(med "${copyfile[@]}")
   cp_fast=$(fast "${cps[@]}"); cp_med=$(med "${cps[@]}")
-  echo "  fastest third: three 256 MiB titles $large_fast ms less the small medium $small_fast ms: copying costs $copy_fast ms"
-  echo "  fastest third: CopyFileA $cf_fast ms, ratio $(ratio "$copy_fast" "$cf_fast"); cp $cp_fast ms, ratio $(ratio "$copy_fast" "$cp_fast")"
-  echo "  median:        copying costs $copy_med ms; CopyFileA $cf_med ms, ratio $(ratio "$copy_med" "$cf_med"); cp $cp_med ms, ratio $(ratio "$copy_med" "$cp_med")"
+  echo "  fastest third: the setup $copy_fast ms; CopyFileA $cf_fast ms, ratio $(ratio "$copy_fast" "$cf_fast"); cp $cp_fast ms, ratio $(ratio "$copy_fast" "$cp_fast")"
+  echo "  median:        the setup $copy_med ms; CopyFileA $cf_med ms, ratio $(ratio "$copy_med" "$cf_med"); cp $cp_med ms, ratio $(ratio "$copy_med" "$cp_med")"
 }
 
-echo "== copying 768 MiB in memory (tmpfs): OK pressed to launch panel shown, all titles ($RUNS runs each)"
+echo "== copying three programs of 256 MiB in memory (tmpfs), within whole runs ($RUNS_COPY rounds)"
 sync
-copy_series memory S "$S" T "$T" ""
+copy_series S "$S" T "$T" ""
 r=$(ratio "$copy_fast" "$cf_fast")
 echo "  judged: the fastest third against CopyFileA, $r (target <= 1.10)"
 judge "Copying in memory against CopyFileA (fastest third)" "$r" 1.10 " times CopyFileA"
-row "copying 768 MiB in memory (OK to panel, three 256 MiB titles less the small medium), fastest third of $RUNS" \
+row "copying three 256 MiB programs in memory (each from its folder made to the program in place), fastest third of $RUNS_COPY" \
   "$copy_fast ms" "$cf_fast ms (bare \`CopyFileA\` of the same three files)" "$r" "$(ratio "$copy_med" "$cf_med")" "<= 1.10"
 row "the same against \`cp\` (shown)" "$copy_fast ms" "$cp_fast ms" "$(ratio "$copy_fast" "$cp_fast")" \
   "$(ratio "$copy_med" "$cp_med")" ""
 program_files 'C:\Program Files'
 
-echo "== copying 768 MiB on the disk (shown, not judged: it measures the disk more than the setup; $RUNS runs each)"
-copy_series disk F "$F" C "$WINEPREFIX/drive_c" 1
-row "the same copy on the disk, after a \`sync\` (shown)" "$copy_fast ms" "$cf_fast ms (\`CopyFileA\`)" \
+echo "== the same copy on the disk, each after a sync (shown, not judged: it measures the disk more than the setup; $RUNS_COPY rounds)"
+copy_series F "$F" C "$WINEPREFIX/drive_c" 1
+row "the same copy on the disk, each after a \`sync\` (shown)" "$copy_fast ms" "$cf_fast ms (\`CopyFileA\`)" \
   "$(ratio "$copy_fast" "$cf_fast")" "$(ratio "$copy_med" "$cf_med")" ""
 row "the disk copy against \`cp\` (shown)" "$copy_fast ms" "$cp_fast ms" "$(ratio "$copy_fast" "$cp_fast")" \
   "$(ratio "$copy_med" "$cp_med")" ""
