@@ -5,13 +5,14 @@
 # against bare CopyFileA of the same files, with the same copy on the disk beside it; the run
 # from a medium at a CD's speed against the time that medium needs to deliver the same bytes;
 # and the size of SETUP.EXE with what it is made of. Not part of the tests.
-# RUNS (default 9) sets how many runs each figure is taken over, RUNS_COPY (default 15) the
-# rounds of copying and RUNS_CD (default 3) the runs from the CD-speed medium. Each target is judged on a figure that holds still from run to run and
+# RUNS (default 9) sets how many runs each figure is taken over (start-up three times that),
+# RUNS_COPY (default 15) the rounds of copying and RUNS_CD (default 3) the runs from the
+# CD-speed medium. Each target is judged on a figure that holds still from run to run and
 # machine to machine (bench/RESULTS.md says why each): for times the mean of the fastest third
-# of the runs, for the CD-speed run the least, for memory the median; the median of the times is
-# printed beside. Figures printed "(shown)" are not judged.
-# It ends with a table for bench/RESULTS.md and the list of misses; it exits with 1 when a judged
-# figure misses its target.
+# of the runs, for the CD-speed run the least, for memory the median; the median of the times
+# is printed beside. Figures marked "(shown)" are not judged.
+# It ends with a table for bench/RESULTS.md and the list of misses, and exits with 1 when a
+# judged figure misses its target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-9}
@@ -113,15 +114,17 @@ for m in "$F" "$S"; do
   cp "$BUILD_DIR/bench/floor_dialog.exe" "$BUILD_DIR/bench/floor_shell.exe" "$m/"
 done
 
-echo "== start-up: process start to first window shown ($RUNS runs each, interleaved)"
-out=$(bench startup "$RUNS" 'F:\SETUP.EXE' 'F:\floor_dialog.exe')
+# A start takes a tenth of a second, and a busy machine delays many: three times the runs.
+runs_startup=$((3 * RUNS))
+echo "== start-up: process start to first window shown ($runs_startup runs each, interleaved)"
+out=$(bench startup "$runs_startup" 'F:\SETUP.EXE' 'F:\floor_dialog.exe')
 s=$(value startup_setup_fast_ms <<<"$out"); f=$(value startup_floor_fast_ms <<<"$out")
 r=$(ratio "$s" "$f")
 sm=$(value startup_setup_ms <<<"$out"); fm=$(value startup_floor_ms <<<"$out")
 echo "  fastest third: SETUP.EXE $s ms, one-dialog floor $f ms, ratio $r (target <= 1.25)"
 echo "  median:        SETUP.EXE $sm ms, one-dialog floor $fm ms, ratio $(ratio "$sm" "$fm")"
 judge "Start-up (fastest third)" "$r" 1.25 " times the one-dialog floor"
-row "start-up: process start to first window shown, fastest third of $RUNS" "$s ms" \
+row "start-up: process start to first window shown, fastest third of $runs_startup" "$s ms" \
   "$f ms (one-dialog program)" "$r" "$(ratio "$sm" "$fm")" "<= 1.25"
 
 program_files 'T:\Program Files'
