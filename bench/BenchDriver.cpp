@@ -2,18 +2,28 @@
 // measurement: "NAME VALUE", values in milliseconds or bytes. Timed figures come as the median
 // and as the mean of the fastest third of the runs ("_fast"): on a shared machine noise only adds.
 //   bench_driver startup RUNS SETUP FLOOR   process start to first window shown, interleaved
-//   bench_driver install RUNS SETUP          OK pressed to launch panel shown, all titles
-//   bench_driver memory SETUP FLOOR          peak working set of a whole run of each
+//   bench_driver install RUNS SETUP          OK pressed to launch panel shown, all titles, and
+//                                            the copying of the titles' programs within it
+//   bench_driver memory SETUP FLOOR...       private bytes and working set of a whole run of the
+//                                            setup (sampled), then of each floor at rest
 //   bench_driver copyfile FOLDER FILE...     bare CopyFileA of each file into FOLDER, once
+// Private bytes are PagefileUsage, which Wine fills with the process's resident anonymous
+// memory (PrivateUsage stays 0) and Windows with its commit charge.
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "CatalogueFolders.h"
+#include "install/Catalogue.h"
+#include "platform/Handles.h"
 #include "res/resource.h"
 #include "tests/e2e/Driver.h"
 
@@ -49,25 +59,114 @@ double StartToShown(const std::string& exe) {
     return t1 - t0;
 }
 
-void CleanInstall() {
-    RemoveTree("C:\\Program Files\\Quenvik");
-    RemoveTree(ProgramsFolder() + "\\Quenvik");
+// Where the setup installs: the run may have moved the program files folder to another drive.
+std::string ProgramFilesDir() {
+    RegKey key;
+    char value[MAX_PATH] = "C:\\Program Files";
+    DWORD size = sizeof value - 1;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, KEY_READ,
+                      key.put()) == ERROR_SUCCESS)
+        RegQueryValueExA(key.get(), "ProgramFilesDir", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    return value;
 }
 
-// Runs the setup through a full installation; gives the time from OK to the panel shown and
-// the peak working set, each where asked.
-bool FullRun(const std::string& exe, double* okToPanel, SIZE_T* peak) {
+void CleanInstall() {
+    RemoveTree(ProgramFilesDir() + "\\" + paths::kMakerFolder);
+    RemoveTree(ProgramsFolder() + "\\" + paths::kMakerFolder);
+}
+
+struct ProcessTraits {
+    static HANDLE invalid() { return nullptr; }
+    static void close(HANDLE h) { CloseHandle(h); }
+};
+using ProcessHandle = UniqueHandle<HANDLE, ProcessTraits>;
+
+struct Memory {
+    SIZE_T privateBytes = 0;    // the largest sampled
+    SIZE_T peakWorkingSet = 0;  // as the system keeps it
+};
+
+// The process that window `w` belongs to, opened to read its counters.
+HANDLE OpenProcessOf(HWND w) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    return OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+}
+
+PROCESS_MEMORY_COUNTERS CountersOf(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS c = {};
+    c.cb = sizeof c;
+    if (!GetProcessMemoryInfo(process, &c, sizeof c)) c = {};
+    return c;
+}
+
+// The largest private bytes of the process whose window `w` is, sampled every 2 ms until
+// stopped: Wine gives the current figure as the peak. Sampling goes through the wineserver, so
+// it is kept out of the timed runs.
+class MemorySampler {
+public:
+    explicit MemorySampler(HWND w) : m_process(OpenProcessOf(w)), m_thread([this] { Run(); }) {}
+    ~MemorySampler() { Stop(); }
+    MemorySampler(const MemorySampler&) = delete;
+    MemorySampler& operator=(const MemorySampler&) = delete;
+
+    Memory Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        Sample();
+        return {m_private, CountersOf(m_process.get()).PeakWorkingSetSize};
+    }
+
+private:
+    void Sample() { m_private = std::max(m_private, CountersOf(m_process.get()).PagefileUsage); }
+    void Run() {
+        while (!m_stop) {
+            Sample();
+            Sleep(2);
+        }
+    }
+
+    ProcessHandle m_process;
+    std::atomic<bool> m_stop{false};
+    SIZE_T m_private = 0;
+    std::thread m_thread;
+};
+
+struct Times {
+    double okToPanel = 0;
+    // For each title, from its folder made to its program in place, summed: the copying of the
+    // programs alone, with nothing else of the run in it.
+    double programs = 0;
+};
+
+bool AwaitFile(const std::string& path) {
+    return SpinUntil([&] { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
+// Runs the setup through a full installation; gives its times and its memory, each where asked.
+bool FullRun(const std::string& exe, Times* times, Memory* memory) {
     CleanInstall();
     SetupProcess p(exe);
     HWND selection = p.Await(Visible(IsSelection));
     if (!selection) return false;
+    std::unique_ptr<MemorySampler> sampler;
+    if (memory) sampler = std::make_unique<MemorySampler>(selection);
+    // A title's folder is made just before its program is copied, and the program is copied
+    // beside its place and moved there whole. Waiting for them through the file system, which
+    // needs no server call, keeps the wait from slowing the copies it times; the demo's
+    // shortcut is the run's last piece of work.
+    const std::string root = ProgramFilesDir() + "\\" + paths::kMakerFolder + "\\";
+    double programs = 0;
     const double t0 = Now();
     Click(selection, IDOK);
-    // The demo's shortcut is the run's last piece of work. Waiting for it through the file
-    // system, which needs no server call, keeps the wait from slowing the copies it times.
-    const std::string lastFile = ProgramsFolder() + "\\Quenvik\\Demo\\Demo.lnk";
-    if (!SpinUntil([&] { return GetFileAttributesA(lastFile.c_str()) != INVALID_FILE_ATTRIBUTES; }))
-        return false;
+    for (int i = 0; i < kTitleCount; ++i) {
+        const std::string folder = root + kEntryFolders[i];
+        if (!AwaitFile(folder)) return false;
+        const double made = Now();
+        if (!AwaitFile(folder + "\\" + kEntryFolders[i] + paths::kProgramExt)) return false;
+        programs += Now() - made;
+    }
+    if (!AwaitFile(ProgramsFolder() + "\\" + paths::kMakerFolder + "\\Demo\\Demo.lnk")) return false;
     HWND panel = nullptr;
     if (!SpinUntil([&] {
             for (HWND w : p.Windows())
@@ -75,13 +174,36 @@ bool FullRun(const std::string& exe, double* okToPanel, SIZE_T* peak) {
             return false;
         }))
         return false;
-    if (okToPanel) *okToPanel = Now() - t0;
+    if (times) *times = {Now() - t0, programs};
     Click(panel, IDCANCEL);
     HWND hint = p.Await(Visible(IsMessageBox));
     if (!hint) return false;
-    if (peak) *peak = p.PeakWorkingSet();
+    if (sampler) *memory = sampler->Stop();
     Click(hint, IDOK);
     return p.AwaitExit();
+}
+
+// Runs a floor program until its window is shown and drawn, and gives its memory then.
+bool FloorAtRest(const std::string& exe, Memory* memory) {
+    SetupProcess floor(exe);
+    if (!SpinUntil([&] { return AnyShown(floor); })) return false;
+    // Shown is not yet drawn: the surface the window is drawn on comes with the first paint.
+    floor.AwaitIdle();
+    const std::vector<HWND> windows = floor.Windows();
+    if (windows.empty()) return false;
+    const ProcessHandle process(OpenProcessOf(windows.front()));
+    const PROCESS_MEMORY_COUNTERS c = CountersOf(process.get());
+    *memory = {c.PagefileUsage, c.PeakWorkingSetSize};
+    for (HWND w : windows) Click(w, IDCANCEL);
+    return floor.AwaitExit();
+}
+
+bool PrintMemory(const char* who, const Memory& m) {
+    // A counter that could not be read would pass for the smallest.
+    if (!m.privateBytes || !m.peakWorkingSet) return fprintf(stderr, "no memory counters for the %s\n", who), false;
+    printf("private_%s_bytes %lu\npeak_ws_%s_bytes %lu\n", who, static_cast<unsigned long>(m.privateBytes), who,
+           static_cast<unsigned long>(m.peakWorkingSet));
+    return true;
 }
 
 double Median(std::vector<double> v) {
@@ -115,27 +237,28 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "install" && argc == 4) {
-        std::vector<double> times;
+        std::vector<double> panel, programs;
         for (int i = 0; i < atoi(argv[2]); ++i) {
-            double t = 0;
+            Times t;
             if (!FullRun(argv[3], &t, nullptr)) return fprintf(stderr, "run failed\n"), 1;
-            times.push_back(t);
+            panel.push_back(t.okToPanel);
+            programs.push_back(t.programs);
         }
         CleanInstall();
-        printf("ok_to_panel_ms %.1f\nok_to_panel_fast_ms %.1f\n", Median(times), FastestThird(times));
+        printf("ok_to_panel_ms %.1f\nok_to_panel_fast_ms %.1f\n", Median(panel), FastestThird(panel));
+        printf("programs_ms %.1f\nprograms_fast_ms %.1f\n", Median(programs), FastestThird(programs));
         return 0;
     }
-    if (mode == "memory" && argc == 4) {
-        SIZE_T setupPeak = 0;
-        if (!FullRun(argv[2], nullptr, &setupPeak)) return fprintf(stderr, "run failed\n"), 1;
+    if (mode == "memory" && argc >= 4) {
+        Memory setup;
+        if (!FullRun(argv[2], nullptr, &setup)) return fprintf(stderr, "run failed\n"), 1;
         CleanInstall();
-        SetupProcess floor(argv[3]);
-        SpinUntil([&] { return AnyShown(floor); });
-        const SIZE_T floorPeak = floor.PeakWorkingSet();
-        for (HWND w : floor.Windows()) Click(w, IDCANCEL);
-        floor.AwaitExit();
-        printf("peak_setup_bytes %lu\npeak_floor_bytes %lu\n", static_cast<unsigned long>(setupPeak),
-               static_cast<unsigned long>(floorPeak));
+        if (!PrintMemory("setup", setup)) return 1;
+        for (int i = 3; i < argc; ++i) {
+            Memory floor;
+            if (!FloorAtRest(argv[i], &floor)) return fprintf(stderr, "%s did not run\n", argv[i]), 1;
+            if (!PrintMemory(("floor" + std::to_string(i - 2)).c_str(), floor)) return 1;
+        }
         return 0;
     }
     if (mode == "copyfile" && argc >= 4) {
@@ -156,7 +279,7 @@ int main(int argc, char** argv) {
         for (const std::string& t : targets) DeleteFileA(t.c_str());
         return 0;
     }
-    fprintf(stderr, "usage: bench_driver startup RUNS SETUP FLOOR | install RUNS SETUP | memory SETUP FLOOR"
+    fprintf(stderr, "usage: bench_driver startup RUNS SETUP FLOOR | install RUNS SETUP | memory SETUP FLOOR..."
                     " | copyfile FOLDER FILE...\n");
     return 2;
 }

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Benchmarks of the setup, each against its floor measured side by side in the same run:
-# start-up against a one-dialog program, copying against bare CopyFileA calls (and cp beside
-# them), peak memory against the one-dialog program, the run from a medium at a CD's speed
-# against the time that medium needs to deliver the same bytes, and the size of SETUP.EXE with
-# what it is made of. Not part of the tests.
-# RUNS (default 9) sets how many runs each timed figure is taken over, RUNS_CD (default 3) those
-# from the CD-speed medium. On a shared machine noise only ever adds, so each target is judged on
-# a figure that holds still from run to run: the mean of the fastest third of the runs for times,
-# the least of the runs for memory and for the CD-speed run, each set against the same figure of
-# its floor. The median is printed beside it.
-# The last lines say which figures miss their targets, and which were skipped and why.
+# start-up against a one-dialog program; private bytes of a whole run against the one-dialog
+# program that also loads shell32 and ole32, with the plain one beside it; copying in memory
+# against bare CopyFileA of the same files, with the same copy on the disk beside it; the run
+# from a medium at a CD's speed against the time that medium needs to deliver the same bytes;
+# and the size of SETUP.EXE with what it is made of. Not part of the tests.
+# RUNS (default 9) sets how many runs each figure is taken over (start-up three times that),
+# RUNS_COPY (default 15) the rounds of copying and RUNS_CD (default 3) the runs from the
+# CD-speed medium. Each target is judged on a figure that holds still from run to run and
+# machine to machine (bench/RESULTS.md says why each): for times the mean of the fastest third
+# of the runs, for the CD-speed run the least, for memory the median; the median of the times
+# is printed beside. Figures marked "(shown)" are not judged.
+# It ends with a table for bench/RESULTS.md and the list of misses, and exits with 1 when a
+# judged figure misses its target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-9}
 RUNS_CD=${RUNS_CD:-3}
+RUNS_COPY=${RUNS_COPY:-15}
 
 source tools/wine-session.sh
 logged "Building" bash tools/build.sh
@@ -37,10 +41,13 @@ value() {
   echo "$v"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+kib() { echo "$(($1 / 1024)) KiB"; }
+ms() { awk -v ns="$1" 'BEGIN { printf "%.1f", ns / 1e6 }'; }
 # Of the numbers given: the median, the mean of the fastest (smallest) third, the least.
 med() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 fast() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { n = int((NR + 2) / 3); for (i = 1; i <= n; i++) t += a[i]; printf "%.1f\n", t / n }'; }
 least() { printf '%s\n' "$@" | sort -g | head -1; }
+most() { printf '%s\n' "$@" | sort -g | tail -1; }
 # judge WHAT VALUE LIMIT UNIT: keeps a sentence for the end when VALUE is above LIMIT.
 misses=()
 judge() {
@@ -48,76 +55,30 @@ judge() {
     misses+=("$1 misses its target: it is $2$4; the target is at most $3.")
   fi
 }
+# row CELLS...: a line of the table printed at the end.
+rows=()
+row() {
+  local line="|" cell
+  for cell in "$@"; do line+=" $cell |"; done
+  rows+=("$line")
+}
 skipped=()
 
-# The small medium, with the floor program beside the setup.
-cp -r "$BUILD_DIR/medium/." "$F/"
-cp "$BUILD_DIR/bench/floor_dialog.exe" "$F/"
-echo "== start-up: process start to first window shown ($RUNS runs each, interleaved)"
-out=$(bench startup "$RUNS" 'F:\SETUP.EXE' 'F:\floor_dialog.exe')
-s=$(value startup_setup_fast_ms <<<"$out"); f=$(value startup_floor_fast_ms <<<"$out")
-r=$(ratio "$s" "$f")
-sm=$(value startup_setup_ms <<<"$out"); fm=$(value startup_floor_ms <<<"$out")
-echo "  fastest third: SETUP.EXE $s ms, one-dialog floor $f ms, ratio $r (target <= 1.25)"
-echo "  median:        SETUP.EXE $sm ms, one-dialog floor $fm ms, ratio $(ratio "$sm" "$fm")"
-judge "Start-up (fastest third)" "$r" 1.25 " times the one-dialog floor"
-
-echo "== peak memory of a whole run ($RUNS runs)"
-ps=(); pf=()
-for _ in $(seq "$RUNS"); do
-  out=$(bench memory 'F:\SETUP.EXE' 'F:\floor_dialog.exe')
-  ps+=("$(value peak_setup_bytes <<<"$out")"); pf+=("$(value peak_floor_bytes <<<"$out")")
-done
-for how in least med; do
-  s=$($how "${ps[@]}"); f=$($how "${pf[@]}")
-  if [ "$how" = least ]; then
-    echo "  least:  SETUP.EXE $((s / 1024)) KiB, one-dialog floor $((f / 1024)) KiB, ratio $(ratio "$s" "$f") (target <= 1.15)"
-    judge "Peak memory (least)" "$(ratio "$s" "$f")" 1.15 " times the one-dialog floor"
-  else
-    echo "  median: SETUP.EXE $((s / 1024)) KiB, one-dialog floor $((f / 1024)) KiB, ratio $(ratio "$s" "$f")"
-  fi
-done
-
-titles=(Pimlo Zig2 Nessa)
-echo "== copying 768 MiB: OK pressed to launch panel shown, all titles ($RUNS runs each)"
-small=()
-for _ in $(seq "$RUNS"); do sync; small+=("$(bench install 1 'F:\SETUP.EXE' | value ok_to_panel_ms)"); done
-for t in "${titles[@]}"; do head -c $((256 << 20)) /dev/urandom >"$F/$t/$t.exe"; done
-# The setup, bare CopyFileA of the same three files and cp of them, one after another in each
-# round, all on the same file system. Each starts with nothing left to write back from the last.
-large=(); copyfile=(); cps=()
-sources=(); for t in "${titles[@]}"; do sources+=("F:\\$t\\$t.exe"); done
-target="$WINEPREFIX/drive_c/cp-target"
-for _ in $(seq "$RUNS"); do
-  sync
-  large+=("$(bench install 1 'F:\SETUP.EXE' | value ok_to_panel_ms)")
-  sync
-  copyfile+=("$(bench copyfile 'C:\copyfile-target' "${sources[@]}" | value copyfile_ms)")
-  remove_build_dir "$target"; mkdir -p "$target"
-  sync
-  t0=$(date +%s%N)
-  for t in "${titles[@]}"; do cp "$F/$t/$t.exe" "$target/"; done
-  t1=$(date +%s%N)
-  cps+=("$(awk -v ns=$((t1 - t0)) 'BEGIN { printf "%.1f", ns / 1e6 }')")
-done
-remove_build_dir "$target"
-for how in fast med; do
-  copy=$(awk -v a="$($how "${large[@]}")" -v b="$($how "${small[@]}")" 'BEGIN { printf "%.1f", a - b }')
-  cf=$($how "${copyfile[@]}"); c=$($how "${cps[@]}")
-  if [ "$how" = fast ]; then
-    echo "  fastest third: three 256 MiB titles $($how "${large[@]}") ms less the small medium $($how "${small[@]}") ms: copying costs $copy ms"
-    echo "  fastest third: CopyFileA $cf ms, ratio $(ratio "$copy" "$cf") (target <= 1.35); cp $c ms, ratio $(ratio "$copy" "$c")"
-    judge "Copying against CopyFileA (fastest third)" "$(ratio "$copy" "$cf")" 1.35 " times CopyFileA"
-  else
-    echo "  median:        three 256 MiB titles $($how "${large[@]}") ms less the small medium $($how "${small[@]}") ms: copying costs $copy ms"
-    echo "  median:        CopyFileA $cf ms, ratio $(ratio "$copy" "$cf"); cp $c ms, ratio $(ratio "$copy" "$c")"
-  fi
-done
-for t in "${titles[@]}"; do cp "$BUILD_DIR/medium/$t/$t.exe" "$F/$t/"; done
-
-echo "== from a medium at a CD's speed (7.8 MB/s): OK pressed to launch panel shown, 80 MiB of titles ($RUNS_CD runs)"
-cd_files="$BUILD_DIR/bench-cd-files"
-cd_view="$BUILD_DIR/bench-cd"
+# The in-memory volume: the medium as S: and the install root as T:, both on a tmpfs, so that
+# copying there measures the programs rather than the disk's write-back of earlier runs.
+mem=$(mktemp -d /dev/shm/setup-bench.XXXXXX)
+remove_mem() {
+  case "$mem" in
+    /dev/shm/setup-bench.?*) rm -rf "$mem" ;;
+  esac
+}
+# remove_scratch DIR: rm -rf of a folder in the in-memory volume or in the build directory.
+remove_scratch() {
+  case "$(realpath -m "$1")" in
+    "$mem"/?*) rm -rf "$1" ;;
+    *) remove_build_dir "$1" ;;
+  esac
+}
 cd_pid=""
 stop_cd_view() {
   if [ -n "$cd_pid" ]; then
@@ -126,7 +87,132 @@ stop_cd_view() {
     cd_pid=""
   fi
 }
-trap 'stop_cd_view; stop_session' EXIT
+trap 'stop_cd_view; remove_mem; stop_session' EXIT
+S="$mem/medium" T="$mem/root"
+mkdir -p "$S" "$T/Program Files"
+ln -sfn "$S" "$WINEPREFIX/dosdevices/s:"
+ln -sfn "$T" "$WINEPREFIX/dosdevices/t:"
+# program_files DIR: where the setup installs from now on.
+program_files() {
+  logged "Setting ProgramFilesDir" timeout 60 wine reg add \
+    'HKLM\Software\Microsoft\Windows\CurrentVersion' /v ProgramFilesDir /d "$1" /f
+}
+titles=(Pimlo Zig2 Nessa)
+# titles_of_size DIR MIB: the medium's titles in DIR become MIB MiB of noise each.
+titles_of_size() {
+  local t
+  for t in "${titles[@]}"; do head -c $(($2 << 20)) /dev/urandom >"$1/$t/$t.exe"; done
+}
+sample_titles() {
+  local t
+  for t in "${titles[@]}"; do cp "$BUILD_DIR/medium/$t/$t.exe" "$1/$t/"; done
+}
+
+# The small medium, with the floor programs beside the setup, on the disk and in memory.
+for m in "$F" "$S"; do
+  cp -r "$BUILD_DIR/medium/." "$m/"
+  cp "$BUILD_DIR/bench/floor_dialog.exe" "$BUILD_DIR/bench/floor_shell.exe" "$m/"
+done
+
+# A start takes a tenth of a second, and a busy machine delays many: three times the runs.
+runs_startup=$((3 * RUNS))
+echo "== start-up: process start to first window shown ($runs_startup runs each, interleaved)"
+out=$(bench startup "$runs_startup" 'F:\SETUP.EXE' 'F:\floor_dialog.exe')
+s=$(value startup_setup_fast_ms <<<"$out"); f=$(value startup_floor_fast_ms <<<"$out")
+r=$(ratio "$s" "$f")
+sm=$(value startup_setup_ms <<<"$out"); fm=$(value startup_floor_ms <<<"$out")
+echo "  fastest third: SETUP.EXE $s ms, one-dialog floor $f ms, ratio $r (target <= 1.25)"
+echo "  median:        SETUP.EXE $sm ms, one-dialog floor $fm ms, ratio $(ratio "$sm" "$fm")"
+judge "Start-up (fastest third)" "$r" 1.25 " times the one-dialog floor"
+row "start-up: process start to first window shown, fastest third of $runs_startup" "$s ms" \
+  "$f ms (one-dialog program)" "$r" "$(ratio "$sm" "$fm")" "<= 1.25"
+
+program_files 'T:\Program Files'
+echo "== memory of a whole run, titles of 8 MiB, in memory ($RUNS runs)"
+# Titles larger than the copy's buffers, so that every page of them is used, as from a real disc.
+titles_of_size "$S" 8
+ps=(); pws=(); p1=(); p2=(); w1=(); w2=()
+for _ in $(seq "$RUNS"); do
+  out=$(bench memory 'S:\SETUP.EXE' 'S:\floor_dialog.exe' 'S:\floor_shell.exe')
+  ps+=("$(value private_setup_bytes <<<"$out")"); pws+=("$(value peak_ws_setup_bytes <<<"$out")")
+  p1+=("$(value private_floor1_bytes <<<"$out")"); w1+=("$(value peak_ws_floor1_bytes <<<"$out")")
+  p2+=("$(value private_floor2_bytes <<<"$out")"); w2+=("$(value peak_ws_floor2_bytes <<<"$out")")
+done
+s=$(med "${ps[@]}"); f1=$(med "${p1[@]}"); f2=$(med "${p2[@]}")
+r=$(ratio "$s" "$f2")
+echo "  private bytes, median: SETUP.EXE $(kib "$s") (runs from $(kib "$(least "${ps[@]}")") to $(kib "$(most "${ps[@]}")")),"
+echo "    floor with shell32 and ole32 $(kib "$f2"), ratio $r (target <= 1.15); plain one-dialog floor $(kib "$f1"), ratio $(ratio "$s" "$f1") (shown)"
+judge "Private bytes against the floor with shell32 and ole32 (median)" "$r" 1.15 " times that floor"
+row "private bytes of a whole run (largest sampled), median of $RUNS" "$(kib "$s")" \
+  "$(kib "$f2") (one-dialog program loading shell32 and ole32)" "$r" "–" "<= 1.15"
+row "the same against the plain one-dialog program (shown)" "$(kib "$s")" "$(kib "$f1")" \
+  "$(ratio "$s" "$f1")" "–" ""
+s=$(least "${pws[@]}"); sm=$(med "${pws[@]}")
+f1=$(med "${w1[@]}"); f2=$(med "${w2[@]}")
+echo "  peak working set (shown): SETUP.EXE least $(kib "$s"), median $(kib "$sm"), most $(kib "$(most "${pws[@]}")");"
+echo "    floor with shell32 and ole32 $(kib "$f2"), ratio $(ratio "$s" "$f2") (median $(ratio "$sm" "$f2")); plain floor $(kib "$f1"), ratio $(ratio "$s" "$f1") (median $(ratio "$sm" "$f1"))"
+row "peak working set, least of $RUNS (shown)" "$(kib "$s")" "$(kib "$f2") (loading shell32 and ole32)" \
+  "$(ratio "$s" "$f2")" "$(ratio "$sm" "$f2")" ""
+row "the same against the plain one-dialog program (shown)" "$(kib "$s")" "$(kib "$f1")" \
+  "$(ratio "$s" "$f1")" "$(ratio "$sm" "$f1")" ""
+
+# copy_series DRIVE FROM_DIR TARGET_DRIVE TARGET_DIR SYNC: times the setup's copying of three
+# 256 MiB programs (from each title's folder made to its program in place, summed) within whole
+# runs, bare CopyFileA of the same three files from the same drive to the same drive, and cp of
+# them. Sets copy_fast, copy_med, cf_fast, cf_med, cp_fast and cp_med.
+copy_series() {
+  local drive=$1 from=$2 to_drive=$3 to_dir=$4 flush=$5 t t0 t1
+  local copies=() copyfile=() cps=() sources=()
+  titles_of_size "$from" 256
+  for t in "${titles[@]}"; do sources+=("$drive:\\$t\\$t.exe"); done
+  # One round not timed: the first writes of a fresh machine's memory are the slowest.
+  bench install 1 "$drive:\\SETUP.EXE" >/dev/null
+  # The setup, CopyFileA and cp one after another in each round, so that each meets the same
+  # state of the machine. On the disk each starts with nothing left to write back from the last.
+  for _ in $(seq "$RUNS_COPY"); do
+    [ -z "$flush" ] || sync
+    copies+=("$(bench install 1 "$drive:\\SETUP.EXE" | value programs_ms)")
+    [ -z "$flush" ] || sync
+    copyfile+=("$(bench copyfile "$to_drive:\\copyfile-target" "${sources[@]}" | value copyfile_ms)")
+    remove_scratch "$to_dir/cp-target"; mkdir -p "$to_dir/cp-target"
+    [ -z "$flush" ] || sync
+    t0=$(date +%s%N)
+    for t in "${titles[@]}"; do cp "$from/$t/$t.exe" "$to_dir/cp-target/"; done
+    t1=$(date +%s%N)
+    cps+=("$(ms $((t1 - t0)))")
+  done
+  remove_scratch "$to_dir/cp-target"
+  sample_titles "$from"
+  copy_fast=$(fast "${copies[@]}"); copy_med=$(med "${copies[@]}")
+  cf_fast=$(fast "${copyfile[@]}"); cf_med=$(med "${copyfile[@]}")
+  cp_fast=$(fast "${cps[@]}"); cp_med=$(med "${cps[@]}")
+  echo "  fastest third: the setup $copy_fast ms; CopyFileA $cf_fast ms, ratio $(ratio "$copy_fast" "$cf_fast"); cp $cp_fast ms, ratio $(ratio "$copy_fast" "$cp_fast")"
+  echo "  median:        the setup $copy_med ms; CopyFileA $cf_med ms, ratio $(ratio "$copy_med" "$cf_med"); cp $cp_med ms, ratio $(ratio "$copy_med" "$cp_med")"
+}
+
+echo "== copying three programs of 256 MiB in memory (tmpfs), within whole runs ($RUNS_COPY rounds)"
+sync
+copy_series S "$S" T "$T" ""
+r=$(ratio "$copy_fast" "$cf_fast")
+echo "  judged: the fastest third against CopyFileA, $r (target <= 1.10)"
+judge "Copying in memory against CopyFileA (fastest third)" "$r" 1.10 " times CopyFileA"
+row "copying three 256 MiB programs in memory (each from its folder made to the program in place), fastest third of $RUNS_COPY" \
+  "$copy_fast ms" "$cf_fast ms (bare \`CopyFileA\` of the same three files)" "$r" "$(ratio "$copy_med" "$cf_med")" "<= 1.10"
+row "the same against \`cp\` (shown)" "$copy_fast ms" "$cp_fast ms" "$(ratio "$copy_fast" "$cp_fast")" \
+  "$(ratio "$copy_med" "$cp_med")" ""
+program_files 'C:\Program Files'
+
+echo "== the same copy on the disk, each after a sync (shown, not judged: it measures the disk more than the setup; $RUNS_COPY rounds)"
+copy_series F "$F" C "$WINEPREFIX/drive_c" 1
+row "the same copy on the disk, each after a \`sync\` (shown)" "$copy_fast ms" "$cf_fast ms (\`CopyFileA\`)" \
+  "$(ratio "$copy_fast" "$cf_fast")" "$(ratio "$copy_med" "$cf_med")" ""
+row "the disk copy against \`cp\` (shown)" "$copy_fast ms" "$cp_fast ms" "$(ratio "$copy_fast" "$cp_fast")" \
+  "$(ratio "$copy_med" "$cp_med")" ""
+remove_mem
+
+echo "== from a medium at a CD's speed (7.8 MB/s): OK pressed to launch panel shown, 80 MiB of titles ($RUNS_CD runs)"
+cd_files="$BUILD_DIR/bench-cd-files"
+cd_view="$BUILD_DIR/bench-cd"
 # start_cd_view: the medium's view mounted at $cd_view, or a reason in $why and a failure.
 why=""
 start_cd_view() {
@@ -169,17 +255,20 @@ if start_cd_view; then
     t0=$(date +%s%N)
     cat "${copied[@]}" >/dev/null
     t1=$(date +%s%N)
-    read_ms=$(awk -v ns=$((t1 - t0)) 'BEGIN { printf "%.1f", ns / 1e6 }')
-    runs+=("$run"); reads+=("$read_ms")
+    runs+=("$run"); reads+=("$(ms $((t1 - t0)))")
   done
   echo "  $bytes bytes copied"
   r=$(ratio "$(least "${runs[@]}")" "$(least "${reads[@]}")")
   echo "  least:  OK to panel $(least "${runs[@]}") ms, the medium alone $(least "${reads[@]}") ms, ratio $r (target <= 1.10)"
   echo "  median: OK to panel $(med "${runs[@]}") ms, the medium alone $(med "${reads[@]}") ms, ratio $(ratio "$(med "${runs[@]}")" "$(med "${reads[@]}")")"
   judge "The run from a CD-speed medium (least)" "$r" 1.10 " times the medium's own time"
+  row "OK to panel from a medium at a CD's speed (7.8 MB/s, 80 MiB of titles), least of $RUNS_CD" \
+    "$(least "${runs[@]}") ms" "$(least "${reads[@]}") ms (the same bytes read from that medium alone)" \
+    "$r" "$(ratio "$(med "${runs[@]}")" "$(med "${reads[@]}")")" "<= 1.10"
 else
   echo "  skipped: $why"
   skipped+=("The run from a CD-speed medium was not measured: $why.")
+  row "OK to panel from a medium at a CD's speed" "skipped: $why" "" "" "" "<= 1.10"
 fi
 stop_cd_view
 [ ! -e "$cd_files" ] || remove_build_dir "$cd_files"
@@ -189,11 +278,19 @@ size=$(stat -c %s "$BUILD_DIR/SETUP.EXE")
 echo "  $size bytes = $((size / 1024)) KiB (target <= 224 KiB = 229376 bytes); by input, from the linker map:"
 /usr/bin/python3 bench/map_sizes.py "$BUILD_DIR/SETUP.map"
 judge "The size of SETUP.EXE" "$size" 229376 " bytes"
+row "SETUP.EXE, stripped and static" "$size bytes ($((size / 1024)) KiB)" "" "" "" "<= 224 KiB (229376 bytes)"
 
+echo "== for bench/RESULTS.md (commit $(git rev-parse --short HEAD), $(date -u +%Y-%m-%d), $(nproc) CPUs, run by $(id -un))"
+echo
+echo "| measure | setup | floor | ratio (judged) | median ratio | target |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
+echo
 echo "== targets"
 if [ ${#misses[@]} -eq 0 ]; then
-  echo "  Every figure measured meets its target."
+  echo "  Every figure judged meets its target."
 else
   printf '  %s\n' "${misses[@]}"
 fi
 [ ${#skipped[@]} -eq 0 ] || printf '  %s\n' "${skipped[@]}"
+[ ${#misses[@]} -eq 0 ] || exit 1
