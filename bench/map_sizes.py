@@ -32,7 +32,9 @@ by_input = collections.Counter()
 for (section, path), size in sizes.items():
     if section.startswith(SECTIONS) and not section.startswith(".debug"):
         name = re.sub(r"\(.*\)$", "", path).rsplit("/", 1)[-1]
-        by_input["our code" if name.endswith(".obj") or name.startswith(("libsetup_core", "libplatform")) else name] += size
+        # Code optimised across files comes out of the link-time passes under a temporary name.
+        ours = name.endswith((".obj", ".ltrans.o")) or name.startswith(("libsetup_core", "libplatform"))
+        by_input["our code" if ours else name] += size
 total = sum(by_input.values())
 for name, size in by_input.most_common(12):
     print(f"  {name:28s} {size / 1024:7.1f} KiB")
