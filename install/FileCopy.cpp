@@ -3,14 +3,14 @@
 #include <windows.h>
 
 #include <memory>
-#include <utility>
 
 #include "platform/Handles.h"
 
 namespace {
-// Large enough to copy as fast as the system's own copy. The reads have a thread of their own,
-// so how long one takes no longer decides how often the caller pumps.
-constexpr DWORD kChunkBytes = 256 * 1024;
+// As fast as the system's own copy: a piece this small is still in the processor's cache when it
+// is written (256 KiB copied a tenth slower). The copy has a thread of its own, so how long one
+// piece takes does not decide how often the caller pumps.
+constexpr DWORD kChunkBytes = 128 * 1024;
 constexpr DWORD kPumpEveryMs = 50;
 // A replace that a scanner, the indexer or a second reader holds for a moment is tried again,
 // over about 2 s in all, before the file counts as in use.
@@ -116,110 +116,73 @@ private:
     DWORD m_error = ERROR_SUCCESS;
 };
 
-// Reads a file piece by piece on a thread of its own, so that one read that stalls for seconds
-// (a drive retrying a scratched sector) leaves the caller free to pump. Wine completes no
-// overlapped read of a file asynchronously: the call itself waits for the data. Without a
-// thread the reads are made in the caller's.
-class PieceReader {
-public:
-    explicit PieceReader(HANDLE file)
-        : m_file(file),
-          m_request(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
-          m_done(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
-        if (m_request && m_done)
-            m_thread.reset(CreateThread(nullptr, 64 * 1024, &Run, this, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                                        nullptr));
-    }
-    // Every piece started has been awaited.
-    ~PieceReader() {
-        if (!m_thread) return;
-        m_buffer = nullptr;
-        SetEvent(m_request.get());
-        WaitForSingleObject(m_thread.get(), INFINITE);
-    }
-    PieceReader(const PieceReader&) = delete;
-    PieceReader& operator=(const PieceReader&) = delete;
-
-    // Starts reading the next piece into `buffer`, of kChunkBytes.
-    void Start(char* buffer) {
-        m_buffer = buffer;
-        if (m_thread)
-            SetEvent(m_request.get());
-        else
-            Read();
-    }
-    // The piece started last, waited for while pumping; false when its read failed.
-    bool Await(DWORD* bytes, void (*pump)()) {
-        if (m_thread) WaitPumping(m_done.get(), INFINITE, pump);
-        *bytes = m_read;
-        return m_ok;
-    }
-
-private:
-    static DWORD WINAPI Run(void* param) {
-        auto* self = static_cast<PieceReader*>(param);
-        for (;;) {
-            WaitForSingleObject(self->m_request.get(), INFINITE);
-            if (!self->m_buffer) return 0;
-            self->Read();
-            SetEvent(self->m_done.get());
-        }
-    }
-    void Read() {
-        m_read = 0;
-        m_ok = ReadFile(m_file, m_buffer, kChunkBytes, &m_read, nullptr);
-    }
-
-    const HANDLE m_file;
-    KernelObject m_request, m_done, m_thread;
-    char* m_buffer = nullptr;
-    DWORD m_read = 0;
-    BOOL m_ok = FALSE;
-};
-
 // The cause of a failed write, flush or replace at the target, from the system's error.
 CopyOutcome TargetFailure(DWORD error) {
     return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? CopyOutcome::DiskFull
                                                                        : CopyOutcome::TargetFailed;
 }
 
-// Every byte of `from` into `to`, each read and write checked: a read that fails or ends early
-// is a failed copy (Wine's own copy takes it for the end of the file). The next piece is read
-// while the last is written.
-CopyOutcome CopyBytes(HANDLE from, HANDLE to, ULONGLONG expected, void (*pump)()) {
-    std::unique_ptr<char[]> buffers(new char[2 * kChunkBytes]);
-    char* piece = buffers.get();
-    char* next = piece + kChunkBytes;
-    PieceReader reader(from);
-    ULONGLONG copied = 0;
-    DWORD lastPump = GetTickCount();
-    reader.Start(piece);
-    for (;;) {
-        DWORD read = 0;
-        if (!reader.Await(&read, pump)) return CopyOutcome::SourceUnreadable;
-        if (read == 0) break;
-        reader.Start(next);
-        DWORD written = 0;
-        const BOOL wrote = WriteFile(to, piece, read, &written, nullptr);
-        if (!wrote || written != read) {
-            // A write cut short with no error found no more room.
-            const DWORD error = wrote ? ERROR_DISK_FULL : GetLastError();
-            reader.Await(&read, pump);
-            return TargetFailure(error);
-        }
-        copied += read;
-        std::swap(piece, next);
-        if (pump && GetTickCount() - lastPump >= kPumpEveryMs) {
-            pump();
-            lastPump = GetTickCount();
-        }
+// Writes the copy of `from` into `to` whole: every byte, each read and write checked and the
+// size held, then the time of last writing, then all of it flushed to the disk. A read that
+// fails or ends early is a failed copy (Wine's own copy takes it for the end of the file). The
+// flush comes before the replace: a file system may commit the new name before the data, and a
+// power cut would then leave an empty or zero-filled program where the old one stood.
+class CopyJob {
+public:
+    CopyJob(HANDLE from, HANDLE to, ULONGLONG expected, const FILETIME& written)
+        : m_from(from), m_to(to), m_expected(expected), m_written(written), m_buffer(new char[kChunkBytes]) {}
+
+    // On a thread of its own while this one pumps: one read that stalls for seconds (a drive
+    // retrying a scratched sector; Wine completes no overlapped read of a file asynchronously,
+    // the call itself waits for the data) or a long flush then leaves the windows answering. That
+    // thread touches no window. Without a thread, the job pumps between its pieces.
+    CopyOutcome Run(void (*pump)()) {
+        KernelObject thread(CreateThread(nullptr, 64 * 1024, &Thread, this, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                         nullptr));
+        if (!thread) return Write(pump);
+        WaitPumping(thread.get(), INFINITE, pump);
+        return m_outcome;
     }
-    if (copied != expected) return CopyOutcome::SourceUnreadable;
-    LARGE_INTEGER size;
-    return GetFileSizeEx(to, &size) && static_cast<ULONGLONG>(size.QuadPart) == expected
-               ? CopyOutcome::Copied
-               : CopyOutcome::TargetFailed;
-}
+
+private:
+    static DWORD WINAPI Thread(void* job) {
+        auto* self = static_cast<CopyJob*>(job);
+        self->m_outcome = self->Write(nullptr);
+        return 0;
+    }
+
+    CopyOutcome Write(void (*pump)()) {
+        ULONGLONG copied = 0;
+        DWORD lastPump = GetTickCount();
+        for (;;) {
+            DWORD read = 0;
+            if (!ReadFile(m_from, m_buffer.get(), kChunkBytes, &read, nullptr)) return CopyOutcome::SourceUnreadable;
+            if (read == 0) break;
+            DWORD written = 0;
+            const BOOL wrote = WriteFile(m_to, m_buffer.get(), read, &written, nullptr);
+            // A write cut short with no error found no more room.
+            if (!wrote || written != read) return TargetFailure(wrote ? ERROR_DISK_FULL : GetLastError());
+            copied += read;
+            if (pump && GetTickCount() - lastPump >= kPumpEveryMs) {
+                pump();
+                lastPump = GetTickCount();
+            }
+        }
+        if (copied != m_expected) return CopyOutcome::SourceUnreadable;
+        LARGE_INTEGER size;
+        if (!GetFileSizeEx(m_to, &size) || static_cast<ULONGLONG>(size.QuadPart) != m_expected)
+            return CopyOutcome::TargetFailed;
+        // Kept where the file system keeps it, as by the system's own copy; it fails no copy.
+        SetFileTime(m_to, nullptr, nullptr, &m_written);
+        return FlushFileBuffers(m_to) ? CopyOutcome::Copied : TargetFailure(GetLastError());
+    }
+
+    const HANDLE m_from, m_to;
+    const ULONGLONG m_expected;
+    const FILETIME m_written;
+    std::unique_ptr<char[]> m_buffer;
+    CopyOutcome m_outcome = CopyOutcome::TargetFailed;
+};
 
 // Whether `target` is the very file `source` is (the same volume and file index), as when the
 // disc's files were copied into the install root and the setup started from there.
@@ -281,17 +244,11 @@ CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target
     TemporaryFile copy(folder);
     if (!copy) return TargetFailure(copy.error());
     const ULONGLONG size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    const CopyOutcome copied = CopyBytes(from.get(), copy.handle(), size, pump);
-    if (copied != CopyOutcome::Copied) return copied;
-
-    // The time and the attributes are kept where the file system keeps them, as by the system's
-    // own copy; neither fails a copy. The attributes are set while the copy is writable: Wine
-    // run by a user stores hidden and system only on a file that the user may write.
-    SetFileTime(copy.handle(), nullptr, nullptr, &info.ftLastWriteTime);
-    // The data is on the disk before the name: a file system may commit the replace first, and
-    // a power cut would then leave an empty or zero-filled program where the old one stood.
-    if (!FlushFileBuffers(copy.handle())) return TargetFailure(GetLastError());
+    const CopyOutcome written = CopyJob(from.get(), copy.handle(), size, info.ftLastWriteTime).Run(pump);
+    if (written != CopyOutcome::Copied) return written;
     copy.Close();
+    // The attributes are set while the copy is writable: Wine run by a user stores hidden and
+    // system only on a file that the user may write.
     const DWORD attributes = info.dwFileAttributes & kKeptAttributes;
     SetFileAttributesA(copy.path().c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
 

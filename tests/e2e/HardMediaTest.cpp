@@ -55,6 +55,30 @@ ULONGLONG CopyUnderWay(const std::string& folder) {
     return testing::AssertionSuccess();
 }
 
+// What the notice answered while it was up.
+struct Probes {
+    int sent = 0;
+    std::vector<int> unanswered;  // which of those sent found no answer
+    DWORD ms = 0;                 // how long the notice was probed
+};
+
+// Sends the notice WM_NULL every 200 ms, each with a 1 s timeout (Windows calls a window hung
+// when it has not answered for 5 s), until the panel or a box shows or the notice goes.
+Probes ProbeUntilTheNoticeGoes(const SetupProcess& setup, HWND notice) {
+    Probes probes;
+    const DWORD start = GetTickCount();
+    while (IsWindow(notice) && Shown(notice) && !setup.Await(Visible(IsPanel), 0) &&
+           !setup.Await(Visible(IsMessageBox), 0) && GetTickCount() - start < 4 * kTimeoutMs) {
+        DWORD_PTR result = 0;
+        const bool answered = SendMessageTimeoutA(notice, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
+        if (!answered && IsWindow(notice) && Shown(notice)) probes.unanswered.push_back(probes.sent);
+        ++probes.sent;
+        Sleep(200);
+    }
+    probes.ms = GetTickCount() - start;
+    return probes;
+}
+
 class HardMedia : public Scenario {
 protected:
     void TearDown() override {
@@ -151,19 +175,10 @@ TEST_F(HardMedia, TheNoticeAnswersThroughoutACopyFromADiscAtACdsSpeed) {
     ASSERT_TRUE(Select(setup, true, false, false)) << setup.Describe();
     HWND notice = setup.Await(Visible(IsNotice));
     ASSERT_TRUE(notice) << setup.Describe();
-    // Windows calls a window hung when it has not answered for 5 s; a second is plenty.
-    int sent = 0;
-    std::vector<int> unanswered;
-    while (IsWindow(notice) && Shown(notice) && !setup.Await(Visible(IsPanel), 0)) {
-        DWORD_PTR result = 0;
-        const bool answered = SendMessageTimeoutA(notice, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
-        if (!answered && IsWindow(notice) && Shown(notice)) unanswered.push_back(sent);
-        ++sent;
-        Sleep(200);
-    }
-    EXPECT_EQ(std::vector<int>{}, unanswered) << "of " << sent << " messages sent to the notice";
+    const Probes probes = ProbeUntilTheNoticeGoes(setup, notice);
+    EXPECT_EQ(std::vector<int>{}, probes.unanswered) << "of " << probes.sent << " messages sent to the notice";
     // The copy takes seconds; had it not, nothing above would show.
-    EXPECT_GE(sent, 10) << "the copy ended too soon to tell";
+    EXPECT_GE(probes.sent, 10) << "the copy ended too soon to tell";
 
     HWND panel = nullptr;
     EXPECT_EQ(Texts{}, AnswerBoxesUntil(setup, Visible(IsPanel), &panel));
@@ -242,18 +257,9 @@ TEST_F(HardMedia, TheNoticeAnswersThroughAReadThatStallsForSeconds) {
     ASSERT_TRUE(Select(setup, true, false, false)) << setup.Describe();
     HWND notice = setup.Await(Visible(IsNotice));
     ASSERT_TRUE(notice) << setup.Describe();
-    const DWORD start = GetTickCount();
-    int sent = 0;
-    std::vector<int> unanswered;
-    while (IsWindow(notice) && Shown(notice) && !setup.Await(Visible(IsPanel), 0)) {
-        DWORD_PTR result = 0;
-        const bool answered = SendMessageTimeoutA(notice, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
-        if (!answered && IsWindow(notice) && Shown(notice)) unanswered.push_back(sent);
-        ++sent;
-        Sleep(200);
-    }
-    EXPECT_EQ(std::vector<int>{}, unanswered) << "of " << sent << " messages sent to the notice";
-    EXPECT_GE(GetTickCount() - start, 8000u) << "the read did not stall";
+    const Probes probes = ProbeUntilTheNoticeGoes(setup, notice);
+    EXPECT_EQ(std::vector<int>{}, probes.unanswered) << "of " << probes.sent << " messages sent to the notice";
+    EXPECT_GE(probes.ms, 8000u) << "the read did not stall";
 
     HWND panel = nullptr;
     EXPECT_EQ(Texts{}, AnswerBoxesUntil(setup, Visible(IsPanel), &panel));
