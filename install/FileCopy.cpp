@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 
 #include "platform/Handles.h"
@@ -53,16 +54,16 @@ bool WaitPumping(HANDLE object, DWORD ms, void (*pump)()) {
 
 // The name of a copy under way, as TemporaryFile gives it: "~XXX.tmp", three hex digits.
 bool IsCopyName(const char* name) {
-    if (lstrlenA(name) != 8 || name[0] != '~' || lstrcmpA(name + 4, ".tmp") != 0) return false;
+    if (std::strlen(name) != 8 || name[0] != '~' || std::strcmp(name + 4, ".tmp") != 0) return false;
     for (int i = 1; i < 4; ++i)
         if (!(name[i] >= '0' && name[i] <= '9') && !(name[i] >= 'A' && name[i] <= 'F')) return false;
     return true;
 }
 
 // A run that was ended (a crash, the task manager, a power cut) leaves its copy under way
-// beside the target. Only one setup runs at a time, so any such file in `folder` is a leftover;
-// it goes before it can take the room the new copy needs. One that cannot go stays, and the
-// copy takes another name.
+// beside the target; it goes before it can take the room the new copy needs. A copy that another
+// setup still writes is open and shares nothing, so it cannot be deleted. One that cannot go
+// stays, and the copy takes another name.
 void RemoveLeftovers(const std::string& folder) {
     WIN32_FIND_DATAA found;
     FindHandle find(FindFirstFileA((folder + "~???.tmp").c_str(), &found));
@@ -140,7 +141,8 @@ public:
         KernelObject thread(CreateThread(nullptr, 64 * 1024, &Thread, this, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                          nullptr));
         if (!thread) return Write(pump);
-        WaitPumping(thread.get(), INFINITE, pump);
+        // The job outlives its thread, whatever the wait.
+        if (!WaitPumping(thread.get(), INFINITE, pump)) WaitForSingleObject(thread.get(), INFINITE);
         return m_outcome;
     }
 
