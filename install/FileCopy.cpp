@@ -2,20 +2,77 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 
 #include "platform/Handles.h"
 
 namespace {
-// Large enough to copy as fast as the system's own copy; small enough that a chunk from a CD
-// (7.8 MB/s at 52x) takes about 34 ms, so that with a pump every 50 ms none is more than
-// 100 ms away.
-constexpr DWORD kChunkBytes = 256 * 1024;
+// As fast as the system's own copy: a piece this small is still in the processor's cache when it
+// is written (256 KiB copied a tenth slower). The copy has a thread of its own, so how long one
+// piece takes does not decide how often the caller pumps.
+constexpr DWORD kChunkBytes = 128 * 1024;
 constexpr DWORD kPumpEveryMs = 50;
+// A replace that a scanner, the indexer or a second reader holds for a moment is tried again,
+// over about 2 s in all, before the file counts as in use.
+constexpr int kReplaceTries = 9;
+constexpr DWORD kReplaceRetryMs = 250;
 // What a file may be given, less read-only: an installed copy stays writable.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+
+struct KernelObjectTraits {
+    static HANDLE invalid() { return nullptr; }
+    static void close(HANDLE h) { CloseHandle(h); }
+};
+using KernelObject = UniqueHandle<HANDLE, KernelObjectTraits>;
+
+struct FindTraits {
+    static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE h) { FindClose(h); }
+};
+using FindHandle = UniqueHandle<HANDLE, FindTraits>;
+
+// Waits until `object` (when given) is signalled or `ms` have passed, calling `pump` whenever
+// input arrives and at least every 50 ms; true when the object was signalled.
+bool WaitPumping(HANDLE object, DWORD ms, void (*pump)()) {
+    const DWORD count = object ? 1 : 0;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD waited = GetTickCount() - start;
+        if (ms != INFINITE && waited >= ms) return false;
+        DWORD slice = pump ? kPumpEveryMs : INFINITE;
+        if (ms != INFINITE && ms - waited < slice) slice = ms - waited;
+        const DWORD woken = MsgWaitForMultipleObjects(count, &object, FALSE, slice, pump ? QS_ALLINPUT : 0);
+        if (count && woken == WAIT_OBJECT_0) return true;
+        // Not to spin on a wait that cannot be made.
+        if (woken == WAIT_FAILED) return count && WaitForSingleObject(object, ms) == WAIT_OBJECT_0;
+        if (pump) pump();
+    }
+}
+
+// The name of a copy under way, as TemporaryFile gives it: "~XXX.tmp", three hex digits.
+bool IsCopyName(const char* name) {
+    if (std::strlen(name) != 8 || name[0] != '~' || std::strcmp(name + 4, ".tmp") != 0) return false;
+    for (int i = 1; i < 4; ++i)
+        if (!(name[i] >= '0' && name[i] <= '9') && !(name[i] >= 'A' && name[i] <= 'F')) return false;
+    return true;
+}
+
+// A run that was ended (a crash, the task manager, a power cut) leaves its copy under way
+// beside the target; it goes before it can take the room the new copy needs. A copy that another
+// setup still writes is open and shares nothing, so it cannot be deleted. One that cannot go
+// stays, and the copy takes another name.
+void RemoveLeftovers(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    FindHandle find(FindFirstFileA((folder + "~???.tmp").c_str(), &found));
+    if (!find) return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsCopyName(found.cFileName))
+            DeleteFileA((folder + found.cFileName).c_str());
+    } while (FindNextFileA(find.get(), &found));
+}
 
 // A new, empty file of its own in `folder`, deleted again unless it is kept. Its name is no
 // longer than the shortest installed file's, "Zig2.exe", so that a folder with room for the
@@ -34,8 +91,8 @@ public:
                 m_path = path;
                 return;
             }
-            const DWORD error = GetLastError();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return;
+            m_error = GetLastError();
+            if (m_error != ERROR_FILE_EXISTS && m_error != ERROR_ALREADY_EXISTS) return;
         }
     }
     ~TemporaryFile() {
@@ -46,6 +103,8 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     explicit operator bool() const { return static_cast<bool>(m_file); }
+    // Why no file could be made.
+    DWORD error() const { return m_error; }
     HANDLE handle() const { return m_file.get(); }
     const std::string& path() const { return m_path; }
     void Close() { m_file.reset(); }
@@ -55,29 +114,88 @@ public:
 private:
     FileHandle m_file;
     std::string m_path;
+    DWORD m_error = ERROR_SUCCESS;
 };
 
-// Every byte of `from` into `to`, each read and write checked: a read that fails or ends early
-// is a failed copy (Wine's own copy takes it for the end of the file).
-bool CopyBytes(HANDLE from, HANDLE to, ULONGLONG expected, void (*pump)()) {
-    std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
-    ULONGLONG copied = 0;
-    DWORD lastPump = GetTickCount();
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(from, buffer.get(), kChunkBytes, &read, nullptr)) return false;
-        if (read == 0) break;
-        DWORD written = 0;
-        if (!WriteFile(to, buffer.get(), read, &written, nullptr) || written != read) return false;
-        copied += read;
-        if (pump && GetTickCount() - lastPump >= kPumpEveryMs) {
-            pump();
-            lastPump = GetTickCount();
-        }
+// The cause of a failed write, flush or replace at the target, from the system's error.
+CopyOutcome TargetFailure(DWORD error) {
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? CopyOutcome::DiskFull
+                                                                       : CopyOutcome::TargetFailed;
+}
+
+// Writes the copy of `from` into `to` whole: every byte, each read and write checked and the
+// size held, then the time of last writing, then all of it flushed to the disk. A read that
+// fails or ends early is a failed copy (Wine's own copy takes it for the end of the file). The
+// flush comes before the replace: a file system may commit the new name before the data, and a
+// power cut would then leave an empty or zero-filled program where the old one stood.
+class CopyJob {
+public:
+    CopyJob(HANDLE from, HANDLE to, ULONGLONG expected, const FILETIME& written)
+        : m_from(from), m_to(to), m_expected(expected), m_written(written), m_buffer(new char[kChunkBytes]) {}
+
+    // On a thread of its own while this one pumps: one read that stalls for seconds (a drive
+    // retrying a scratched sector; Wine completes no overlapped read of a file asynchronously,
+    // the call itself waits for the data) or a long flush then leaves the windows answering. That
+    // thread touches no window. Without a thread, the job pumps between its pieces.
+    CopyOutcome Run(void (*pump)()) {
+        KernelObject thread(CreateThread(nullptr, 64 * 1024, &Thread, this, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                         nullptr));
+        if (!thread) return Write(pump);
+        // The job outlives its thread, whatever the wait.
+        if (!WaitPumping(thread.get(), INFINITE, pump)) WaitForSingleObject(thread.get(), INFINITE);
+        return m_outcome;
     }
-    LARGE_INTEGER size;
-    return copied == expected && GetFileSizeEx(to, &size) &&
-           static_cast<ULONGLONG>(size.QuadPart) == expected;
+
+private:
+    static DWORD WINAPI Thread(void* job) {
+        auto* self = static_cast<CopyJob*>(job);
+        self->m_outcome = self->Write(nullptr);
+        return 0;
+    }
+
+    CopyOutcome Write(void (*pump)()) {
+        ULONGLONG copied = 0;
+        DWORD lastPump = GetTickCount();
+        for (;;) {
+            DWORD read = 0;
+            if (!ReadFile(m_from, m_buffer.get(), kChunkBytes, &read, nullptr)) return CopyOutcome::SourceUnreadable;
+            if (read == 0) break;
+            DWORD written = 0;
+            const BOOL wrote = WriteFile(m_to, m_buffer.get(), read, &written, nullptr);
+            // A write cut short with no error found no more room.
+            if (!wrote || written != read) return TargetFailure(wrote ? ERROR_DISK_FULL : GetLastError());
+            copied += read;
+            if (pump && GetTickCount() - lastPump >= kPumpEveryMs) {
+                pump();
+                lastPump = GetTickCount();
+            }
+        }
+        if (copied != m_expected) return CopyOutcome::SourceUnreadable;
+        LARGE_INTEGER size;
+        if (!GetFileSizeEx(m_to, &size) || static_cast<ULONGLONG>(size.QuadPart) != m_expected)
+            return CopyOutcome::TargetFailed;
+        // Kept where the file system keeps it, as by the system's own copy; it fails no copy.
+        SetFileTime(m_to, nullptr, nullptr, &m_written);
+        return FlushFileBuffers(m_to) ? CopyOutcome::Copied : TargetFailure(GetLastError());
+    }
+
+    const HANDLE m_from, m_to;
+    const ULONGLONG m_expected;
+    const FILETIME m_written;
+    std::unique_ptr<char[]> m_buffer;
+    CopyOutcome m_outcome = CopyOutcome::TargetFailed;
+};
+
+// Whether `target` is the very file `source` is (the same volume and file index), as when the
+// disc's files were copied into the install root and the setup started from there.
+bool IsSameFile(const BY_HANDLE_FILE_INFORMATION& source, const std::string& target) {
+    FileHandle file(CreateFileA(target.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    return file && GetFileInformationByHandle(file.get(), &info) &&
+           info.dwVolumeSerialNumber == source.dwVolumeSerialNumber &&
+           info.nFileIndexHigh == source.nFileIndexHigh && info.nFileIndexLow == source.nFileIndexLow;
 }
 
 // Read-only is taken off an existing target so that it can be replaced, as Windows replaces no
@@ -100,17 +218,14 @@ private:
     DWORD m_attributes;
 };
 
-// The cause of a failure at the target, from the system's last error.
-CopyOutcome TargetFailure(DWORD error) {
-    switch (error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return CopyOutcome::DiskFull;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_ACCESS_DENIED:
-        return CopyOutcome::InUse;
-    default:
-        return CopyOutcome::TargetFailed;
+// Puts `from` in the place of `to`, trying again while something holds either for a moment.
+CopyOutcome Replace(const std::string& from, const std::string& to, void (*pump)()) {
+    for (int tries = 1;; ++tries) {
+        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return CopyOutcome::Copied;
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return TargetFailure(error);
+        if (tries == kReplaceTries) return CopyOutcome::InUse;
+        WaitPumping(nullptr, kReplaceRetryMs, pump);
     }
 }
 }  // namespace
@@ -118,34 +233,32 @@ CopyOutcome TargetFailure(DWORD error) {
 CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)()) {
     const std::size_t separator = target.find_last_of('\\');
     if (separator == std::string::npos) return CopyOutcome::TargetFailed;
+    const std::string folder = target.substr(0, separator + 1);
 
     FileHandle from(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!from || !GetFileInformationByHandle(from.get(), &info)) return CopyOutcome::SourceUnreadable;
+    // Already in place: a copy would only fail to replace the file it reads.
+    if (IsSameFile(info, target)) return CopyOutcome::Copied;
 
-    TemporaryFile copy(target.substr(0, separator + 1));
-    if (!copy) {
-        // A folder that may not be written to is no file in use.
-        const DWORD error = GetLastError();
-        return error == ERROR_ACCESS_DENIED ? CopyOutcome::TargetFailed : TargetFailure(error);
-    }
+    RemoveLeftovers(folder);
+    TemporaryFile copy(folder);
+    if (!copy) return TargetFailure(copy.error());
     const ULONGLONG size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (!CopyBytes(from.get(), copy.handle(), size, pump)) return CopyOutcome::SourceUnreadable;
-
-    // The time and the attributes are kept where the file system keeps them, as by the system's
-    // own copy; neither fails a copy. The attributes are set while the copy is writable: Wine
-    // run by a user stores hidden and system only on a file that the user may write.
-    SetFileTime(copy.handle(), nullptr, nullptr, &info.ftLastWriteTime);
+    const CopyOutcome written = CopyJob(from.get(), copy.handle(), size, info.ftLastWriteTime).Run(pump);
+    if (written != CopyOutcome::Copied) return written;
     copy.Close();
+    // The attributes are set while the copy is writable: Wine run by a user stores hidden and
+    // system only on a file that the user may write.
     const DWORD attributes = info.dwFileAttributes & kKeptAttributes;
     SetFileAttributesA(copy.path().c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
 
     WritableForReplace old(target);
-    if (!MoveFileExA(copy.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD error = GetLastError();
+    const CopyOutcome replaced = Replace(copy.path(), target, pump);
+    if (replaced != CopyOutcome::Copied) {
         old.Restore();
-        return TargetFailure(error);
+        return replaced;
     }
     copy.Kept();
     return CopyOutcome::Copied;

@@ -4,6 +4,8 @@
 #   small-volume/          a real 8 MiB volume (tmpfs): a disk that fills up
 #   scratched-disc/        a read-only view of scratched-disc-files/ whose reads fail past 2 MB
 #   slow-disc/             a read-only view of slow-disc-files/ that reads at a CD's 7.8 MB/s
+#   stalling-disc/         the same of stalling-disc-files/, where one read of each opened file
+#                          past 4 MB stalls for 8 s, as a drive retrying a bad sector
 # The *-files/ folders are the user's own, where the tests lay out what the views show.
 # tools/wine-session.sh maps whatever is there as drives of the test prefix.
 #
@@ -18,7 +20,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-mounts=(small-volume scratched-disc slow-disc)
+mounts=(small-volume scratched-disc slow-disc stalling-disc)
 
 # in_place MOUNTPOINT: mounted and answering. A view whose server died answers nothing
 # ("Transport endpoint is not connected") and is taken down to be mounted again.
@@ -75,4 +77,5 @@ view() {
 }
 view scratched-disc --fail-after 2000000
 view slow-disc --rate 7800000
-echo "fixtures: $fixtures holds small-volume, scratched-disc and slow-disc for $user"
+view stalling-disc --rate 7800000 --stall-at 4000000 --stall-seconds 8
+echo "fixtures: $fixtures holds small-volume, scratched-disc, slow-disc and stalling-disc for $user"

@@ -3,9 +3,12 @@
 reads can be made as slow as a CD's or fail past an offset, as on a scratched disc.
 
     medium-view.py SOURCE MOUNTPOINT [--rate BYTES_PER_S] [--fail-after BYTES]
+                   [--stall-at BYTES [--stall-seconds S]]
 
 --rate BYTES_PER_S   deliver file data at this steady rate (7800000 is a 52x CD drive)
 --fail-after BYTES   every read of a file that reaches past this offset fails with EIO
+--stall-at BYTES     the first read of each opening of a file that reaches past this offset
+                     takes S seconds more (8 unless given), as a drive retrying a bad sector
 
 It stays in the foreground until the view is unmounted (fusermount -u MOUNTPOINT or umount).
 Mounting needs root (or access to /dev/fuse); the view is open to every user (allow_other)."""
@@ -21,10 +24,14 @@ from fusepy import FUSE, FuseOSError, Operations
 class MediumView(Operations):
     use_ns = True
 
-    def __init__(self, source, rate, fail_after):
+    def __init__(self, source, rate, fail_after, stall_at, stall_seconds):
         self.source = os.path.realpath(source)
         self.rate = rate
         self.fail_after = fail_after
+        self.stall_at = stall_at
+        self.stall_seconds = stall_seconds
+        # The open files whose stall is still to come.
+        self.stall_due = set()
         # When the next read may return, so that the rate holds over many reads.
         self.ready_at = 0.0
 
@@ -53,14 +60,21 @@ class MediumView(Operations):
         if flags & (os.O_WRONLY | os.O_RDWR | os.O_APPEND | os.O_TRUNC | os.O_CREAT):
             raise FuseOSError(errno.EROFS)
         try:
-            return os.open(self._path(path), os.O_RDONLY)
+            fh = os.open(self._path(path), os.O_RDONLY)
         except OSError as e:
             raise FuseOSError(e.errno)
+        if self.stall_at is not None:
+            self.stall_due.add(fh)
+        return fh
 
     def read(self, path, size, offset, fh):
         if self.fail_after is not None and offset + size > self.fail_after:
             raise FuseOSError(errno.EIO)
         data = os.pread(fh, size, offset)
+        if fh in self.stall_due and offset + len(data) > self.stall_at:
+            self.stall_due.discard(fh)
+            time.sleep(self.stall_seconds)
+            self.ready_at = time.monotonic()
         if self.rate:
             now = time.monotonic()
             self.ready_at = max(self.ready_at, now) + len(data) / self.rate
@@ -68,6 +82,7 @@ class MediumView(Operations):
         return data
 
     def release(self, path, fh):
+        self.stall_due.discard(fh)
         os.close(fh)
         return 0
 
@@ -86,12 +101,16 @@ def main():
                         help="deliver file data at this rate (default: as fast as the source)")
     parser.add_argument("--fail-after", type=int, metavar="BYTES",
                         help="fail with EIO every read that reaches past this offset of a file")
+    parser.add_argument("--stall-at", type=int, metavar="BYTES",
+                        help="make the first read past this offset of each opened file stall")
+    parser.add_argument("--stall-seconds", type=float, default=8.0, metavar="S",
+                        help="how long that read stalls (default: 8)")
     args = parser.parse_args()
     # One thread, so that reads come one after another at the given rate. No caching of names or
     # sizes: the tests change the files behind the view between runs.
-    FUSE(MediumView(args.source, args.rate, args.fail_after), args.mountpoint, foreground=True,
-         nothreads=True, ro=True, allow_other=True, fsname="medium-view", subtype="medium-view",
-         attr_timeout=0, entry_timeout=0, negative_timeout=0)
+    view = MediumView(args.source, args.rate, args.fail_after, args.stall_at, args.stall_seconds)
+    FUSE(view, args.mountpoint, foreground=True, nothreads=True, ro=True, allow_other=True,
+         fsname="medium-view", subtype="medium-view", attr_timeout=0, entry_timeout=0, negative_timeout=0)
 
 
 if __name__ == "__main__":

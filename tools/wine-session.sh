@@ -77,13 +77,15 @@ start_xvfb() {
 }
 
 # map_fixtures: the media of tools/fixtures.sh that are in place, as drives of the prefix: H: the
-# small volume, I: the scratched disc and J: its files, K: the slow disc and L: its files. Those
+# small volume, I: the scratched disc and J: its files, K: the slow disc and L: its files, M: the
+# stalling disc and N: its files. Those
 # not in place are named in MISSING_FIXTURES.
 MISSING_FIXTURES=""
 map_fixtures() {
   local letter_name letter name
   MISSING_FIXTURES=""
-  for letter_name in h:small-volume i:scratched-disc j:scratched-disc-files k:slow-disc l:slow-disc-files; do
+  for letter_name in h:small-volume i:scratched-disc j:scratched-disc-files k:slow-disc l:slow-disc-files \
+      m:stalling-disc n:stalling-disc-files; do
     letter=${letter_name%%:*}
     name=${letter_name#*:}
     if ! mountpoint -q "$FIXTURES_DIR/${name%-files}" 2>/dev/null; then
@@ -139,6 +141,7 @@ make_prefix() {
       "HKLM\\Software\\Wine\\Drives /v g: /d cdrom $view" \
       "HKLM\\Software\\Wine\\Drives /v i: /d cdrom $view" \
       "HKLM\\Software\\Wine\\Drives /v k: /d cdrom $view" \
+      "HKLM\\Software\\Wine\\Drives /v m: /d cdrom $view" \
       "HKCU\\Software\\Wine\\WineDbg /v ShowCrashDialog /t REG_DWORD /d 0"; do
     # shellcheck disable=SC2086
     logged "Setting the prefix's registry" timeout 60 wine reg add $reg /f

@@ -1,30 +1,12 @@
 // Media that misbehave as real ones do: a disk that fills up, a scratched disc whose reads fail,
-// a disc read at a CD's speed. Each is a real volume or a FUSE view that only root can mount
+// a disc read at a CD's speed, one whose drive stalls on a read. Each is a real volume or a FUSE view that only root can mount
 // (tools/fixtures.sh); the drives are those tools/wine-session.sh maps when they are there.
 
-#include <cstdlib>
-
 #include "tests/e2e/Scenario.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 using Texts = std::vector<std::string>;
-
-// Skips the case, saying why, when root has not prepared the drive it needs. Where nothing may be
-// skipped (SETUP_TESTS_NO_SKIP set, as CI sets it), that is a failure instead.
-#define REQUIRE_FIXTURE(drive, what)                                                               \
-    do {                                                                                           \
-        if (Exists(drive "\\")) break;                                                             \
-        const std::string why = drive " (" what ") is not there: root prepares it with "           \
-                                "tools/fixtures.sh, which tools/test.sh runs when run as root";    \
-        if (getenv("SETUP_TESTS_NO_SKIP")) FAIL() << why;                                          \
-        GTEST_SKIP() << why;                                                                       \
-    } while (false)
-
-constexpr const char* kSmallVolume = "H:";     // 8 MiB
-constexpr const char* kScratchedDisc = "I:";   // reads fail past 2,000,000 bytes
-constexpr const char* kScratchedFiles = "J:";  // what I: shows, writable
-constexpr const char* kSlowDisc = "K:";        // 7.8 MB/s
-constexpr const char* kSlowFiles = "L:";       // what K: shows, writable
 
 // A new edition of a title: the sample program with bytes appended, `size` in all. A program
 // with such an overlay still runs.
@@ -46,11 +28,62 @@ void EmptyDrive(const std::string& drive) {
     for (const std::string& name : ListFolder(drive)) RemoveTree(drive + "\\" + name);
 }
 
+// The size of the copy under way in `folder` (a file named as the setup names its copies), or 0.
+ULONGLONG CopyUnderWay(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\~???.tmp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    FindClose(find);
+    return (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+}
+
+// Ends the setup as the task manager does, once the copy it writes into `folder` has passed
+// `bytes`: the stalling disc holds it there for seconds.
+::testing::AssertionResult EndWhileCopying(SetupProcess& setup, const std::string& folder, ULONGLONG bytes) {
+    HWND notice = setup.Await(Visible(IsNotice));
+    if (!notice) return testing::AssertionFailure() << "no notice: " << setup.Describe();
+    if (!PollUntil([&] { return CopyUnderWay(folder) >= bytes; }))
+        return testing::AssertionFailure() << "no copy of " << bytes << " bytes under way in " << folder
+                                           << " (" << CopyUnderWay(folder) << "): " << setup.Describe();
+    DWORD pid = 0;
+    GetWindowThreadProcessId(notice, &pid);
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (!process) return testing::AssertionFailure() << "cannot open the setup's process";
+    const bool ended = TerminateProcess(process, 1) && WaitForSingleObject(process, kTimeoutMs) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    if (!ended) return testing::AssertionFailure() << "the setup did not end";
+    return testing::AssertionSuccess();
+}
+
+// What the notice answered while it was up.
+struct Probes {
+    int sent = 0;
+    std::vector<int> unanswered;  // which of those sent found no answer
+    DWORD ms = 0;                 // how long the notice was probed
+};
+
+// Sends the notice WM_NULL every 200 ms, each with a 1 s timeout (Windows calls a window hung
+// when it has not answered for 5 s), until the panel or a box shows or the notice goes.
+Probes ProbeUntilTheNoticeGoes(const SetupProcess& setup, HWND notice) {
+    Probes probes;
+    const DWORD start = GetTickCount();
+    while (IsWindow(notice) && Shown(notice) && !setup.Await(Visible(IsPanel), 0) &&
+           !setup.Await(Visible(IsMessageBox), 0) && GetTickCount() - start < 4 * kTimeoutMs) {
+        DWORD_PTR result = 0;
+        const bool answered = SendMessageTimeoutA(notice, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
+        if (!answered && IsWindow(notice) && Shown(notice)) probes.unanswered.push_back(probes.sent);
+        ++probes.sent;
+        Sleep(200);
+    }
+    probes.ms = GetTickCount() - start;
+    return probes;
+}
+
 class HardMedia : public Scenario {
 protected:
     void TearDown() override {
         Scenario::TearDown();
-        for (const char* drive : {kSmallVolume, kScratchedFiles, kSlowFiles})
+        for (const char* drive : {kSmallVolume, kScratchedFiles, kSlowFiles, kStallingFiles})
             if (Exists(std::string(drive) + "\\")) EmptyDrive(drive);
     }
 
@@ -142,24 +175,96 @@ TEST_F(HardMedia, TheNoticeAnswersThroughoutACopyFromADiscAtACdsSpeed) {
     ASSERT_TRUE(Select(setup, true, false, false)) << setup.Describe();
     HWND notice = setup.Await(Visible(IsNotice));
     ASSERT_TRUE(notice) << setup.Describe();
-    // Windows calls a window hung when it has not answered for 5 s; a second is plenty.
-    int sent = 0;
-    std::vector<int> unanswered;
-    while (IsWindow(notice) && Shown(notice) && !setup.Await(Visible(IsPanel), 0)) {
-        DWORD_PTR result = 0;
-        const bool answered = SendMessageTimeoutA(notice, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
-        if (!answered && IsWindow(notice) && Shown(notice)) unanswered.push_back(sent);
-        ++sent;
-        Sleep(200);
-    }
-    EXPECT_EQ(std::vector<int>{}, unanswered) << "of " << sent << " messages sent to the notice";
+    const Probes probes = ProbeUntilTheNoticeGoes(setup, notice);
+    EXPECT_EQ(std::vector<int>{}, probes.unanswered) << "of " << probes.sent << " messages sent to the notice";
     // The copy takes seconds; had it not, nothing above would show.
-    EXPECT_GE(sent, 10) << "the copy ended too soon to tell";
+    EXPECT_GE(probes.sent, 10) << "the copy ended too soon to tell";
 
     HWND panel = nullptr;
     EXPECT_EQ(Texts{}, AnswerBoxesUntil(setup, Visible(IsPanel), &panel));
     ASSERT_TRUE(panel) << setup.Describe();
     EXPECT_TRUE(QuitAndEnd(setup, panel));
     EXPECT_TRUE(ReadFile(std::string(kInstallRoot) + "\\Pimlo\\Pimlo.exe") == edition);
+}
+// Each ended run leaves its copy under way beside the title's program; the next run removes it
+// before it copies, whether the title was installed before or not, and the installed program
+// stays whole meanwhile.
+TEST_F(HardMedia, ARunEndedMidCopyLeavesNothingBehindOnceTheSetupRunsAgain) {
+    REQUIRE_FIXTURE("M:", "a disc whose reads stall");
+    REQUIRE_FIXTURE("N:", "the files of that disc");
+    LayOut(kStallingFiles);
+    const std::string folder = kInstallRoot + "\\Pimlo";
+    const std::string program = folder + "\\Pimlo.exe";
+    const std::string sample = ReadFile("D:\\Pimlo\\Pimlo.exe");
+    const std::string editions[] = {Edition(sample, 12 << 20), Edition(sample + "2", 12 << 20)};
+    for (const std::string& edition : editions) {
+        SCOPED_TRACE(&edition == editions ? "first install" : "over an installed copy");
+        const std::string before = Exists(program) ? ReadFile(program) : "";
+        Replace("N:\\Pimlo\\Pimlo.exe", edition);
+        {
+            SetupProcess setup("M:\\SETUP.EXE");
+            ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+            ASSERT_TRUE(EndWhileCopying(setup, folder, 3 << 20));
+        }
+        ASSERT_GT(CopyUnderWay(folder), 0u) << "the ended run left no copy behind";
+        EXPECT_TRUE(ReadFile(program) == before) << "the installed program changed in the ended run";
+
+        EXPECT_EQ(Texts{}, Run("N:\\SETUP.EXE"));
+        EXPECT_TRUE(ReadFile(program) == edition) << ReadFile(program).size() << " bytes installed";
+        EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
+    }
+    EXPECT_TRUE(TitlesInstalledFrom("N:\\"));
+}
+
+// On a small volume the leftover takes the room that the title needs.
+TEST_F(HardMedia, ALeftoverThatTakesTheRoomOfASmallVolumeDoesNotStopTheNextRun) {
+    REQUIRE_FIXTURE("H:", "a volume of 8 MiB");
+    REQUIRE_FIXTURE("M:", "a disc whose reads stall");
+    REQUIRE_FIXTURE("N:", "the files of that disc");
+    EmptyDrive(kSmallVolume);
+    LayOut(kStallingFiles);
+    SetProgramFilesValue("H:\\Program Files");
+    const std::string folder = std::string(kSmallVolume) + "\\Program Files\\Quenvik\\Pimlo";
+    const std::string edition = Edition(ReadFile("D:\\Pimlo\\Pimlo.exe"), 6000000);
+    Replace("N:\\Pimlo\\Pimlo.exe", edition);
+    {
+        SetupProcess setup("M:\\SETUP.EXE");
+        ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+        ASSERT_TRUE(EndWhileCopying(setup, folder, 3 << 20));
+    }
+    ULARGE_INTEGER free = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExA("H:\\", &free, nullptr, nullptr));
+    ASSERT_LT(free.QuadPart, edition.size()) << "the leftover leaves room for the title";
+
+    EXPECT_EQ(Texts{}, Run("N:\\SETUP.EXE"));
+    EXPECT_TRUE(ReadFile(folder + "\\Pimlo.exe") == edition);
+    EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
+    for (const char* title : {"Zig2", "Nessa"}) {
+        const std::string installed = std::string(kSmallVolume) + "\\Program Files\\Quenvik\\" + title;
+        EXPECT_EQ((Texts{std::string(title) + ".exe", std::string(title) + ".ico"}), ListFolder(installed));
+    }
+}
+
+// One read that takes 8 s, as a drive retrying a scratched sector: the notice answers throughout.
+TEST_F(HardMedia, TheNoticeAnswersThroughAReadThatStallsForSeconds) {
+    REQUIRE_FIXTURE("M:", "a disc whose reads stall");
+    REQUIRE_FIXTURE("N:", "the files of that disc");
+    LayOut(kStallingFiles);
+    const std::string edition = Edition(ReadFile("D:\\Pimlo\\Pimlo.exe"), 12 << 20);
+    Replace("N:\\Pimlo\\Pimlo.exe", edition);
+
+    SetupProcess setup("M:\\SETUP.EXE");
+    ASSERT_TRUE(Select(setup, true, false, false)) << setup.Describe();
+    HWND notice = setup.Await(Visible(IsNotice));
+    ASSERT_TRUE(notice) << setup.Describe();
+    const Probes probes = ProbeUntilTheNoticeGoes(setup, notice);
+    EXPECT_EQ(std::vector<int>{}, probes.unanswered) << "of " << probes.sent << " messages sent to the notice";
+    EXPECT_GE(probes.ms, 8000u) << "the read did not stall";
+
+    HWND panel = nullptr;
+    EXPECT_EQ(Texts{}, AnswerBoxesUntil(setup, Visible(IsPanel), &panel));
+    ASSERT_TRUE(panel) << setup.Describe();
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
+    EXPECT_TRUE(ReadFile(kInstallRoot + "\\Pimlo\\Pimlo.exe") == edition);
 }
 }  // namespace

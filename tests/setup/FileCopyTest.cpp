@@ -7,14 +7,18 @@
 #include <vector>
 
 #include "install/Catalogue.h"
+#include "install/FileCopy.h"
 #include "platform/Handles.h"
 #include "tests/setup/ShortcutFixture.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/ImportSlot.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
-// The import slot the program's renames go through.
+// The import slots the program's renames, flushes and file openings go through.
 extern "C" void* g_moveFileExSlot __asm__("__imp__MoveFileExA@12");
+extern "C" void* g_flushFileBuffersSlot __asm__("__imp__FlushFileBuffers@4");
+extern "C" void* g_createFileSlot __asm__("__imp__CreateFileA@28");
 
 namespace {
 // A file of `bytes` bytes that are not all alike, written in large pieces.
@@ -235,6 +239,8 @@ TEST_F(SecondRun, QueuedMessagesAreDispatchedWhileAFileIsCopied) {
 }
 
 using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+using FlushFileBuffersFn = BOOL(WINAPI*)(HANDLE);
+using CreateFileFn = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
 MoveFileExFn g_systemMove = nullptr;
 
 // Windows puts no file in the place of a read-only one; Wine's rename does.
@@ -265,5 +271,285 @@ TEST_F(SecondRun, ReadOnlyInstalledCopiesAreReplacedAsOnWindows) {
         EXPECT_FALSE(GetFileAttributesA(f.c_str()) & FILE_ATTRIBUTE_READONLY);
     }
     EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
+}
+
+void Pump() { TestApp().PumpPendingMessages(); }
+
+std::string Describe(CopyOutcome outcome) {
+    const char* names[] = {"Copied", "SourceUnreadable", "DiskFull", "InUse", "TargetFailed"};
+    return names[static_cast<int>(outcome)];
+}
+
+// Windows' rule for a file that something holds for a moment (a scanner, the indexer, a second
+// reader): the replace fails with `error` the first `failures` times. Each failure posts to the
+// watcher, to tell whether the copy dispatched messages before it tried again.
+struct HeldReplace {
+    DWORD error = 0;
+    int failures = 0;
+    int calls = 0;
+    bool dispatchedBetweenTries = true;
+    MessageWatcher* watcher = nullptr;
+    MoveFileExFn real = nullptr;
+} g_held;
+
+BOOL WINAPI MoveHeldForAMoment(LPCSTR from, LPCSTR to, DWORD flags) {
+    if (g_held.calls > 0 && g_held.watcher->dispatched < g_held.calls) g_held.dispatchedBetweenTries = false;
+    if (g_held.calls++ < g_held.failures) {
+        g_held.watcher->Post();
+        SetLastError(g_held.error);
+        return FALSE;
+    }
+    return g_held.real(from, to, flags);
+}
+
+TEST_F(SecondRun, AReplaceHeldForAMomentIsTriedAgainWhileMessagesAreDispatched) {
+    struct Case {
+        const char* name;
+        DWORD error;
+        int failures;
+        CopyOutcome outcome;
+    };
+    const Case cases[] = {
+        {"access denied twice", ERROR_ACCESS_DENIED, 2, CopyOutcome::Copied},
+        {"a sharing violation for over a second", ERROR_SHARING_VIOLATION, 6, CopyOutcome::Copied},
+        {"a sharing violation that lasts", ERROR_SHARING_VIOLATION, 1000, CopyOutcome::InUse},
+        {"a write-protected disk", ERROR_WRITE_PROTECT, 1000, CopyOutcome::TargetFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(program, "program one");
+        MessageWatcher watcher;
+        g_held = HeldReplace{c.error, c.failures, 0, true, &watcher, nullptr};
+        CopyOutcome outcome;
+        {
+            ImportSwap held(g_moveFileExSlot, reinterpret_cast<void*>(&MoveHeldForAMoment));
+            g_held.real = reinterpret_cast<MoveFileExFn>(held.real());
+            outcome = ReplaceWithCopy(source + "Pimlo\\Pimlo.exe", program, &Pump);
+        }
+        EXPECT_EQ(Describe(c.outcome), Describe(outcome));
+        EXPECT_TRUE(g_held.dispatchedBetweenTries) << "tried again without dispatching what came meanwhile";
+        if (c.error == ERROR_WRITE_PROTECT) {
+            EXPECT_EQ(1, g_held.calls) << "tried again after a lasting failure";
+        }
+        if (c.outcome == CopyOutcome::InUse) {
+            EXPECT_GT(g_held.calls, 3) << "hardly tried again";
+        }
+        EXPECT_EQ(c.outcome == CopyOutcome::Copied ? "program two" : "program one", ReadFile(program));
+        EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
+    }
+}
+
+// What reached the replace and the flush, in order; the flush fails with `flushError` unless 0.
+struct FlushRecord {
+    std::vector<std::string> calls;
+    DWORD flushError = 0;
+    FlushFileBuffersFn realFlush = nullptr;
+    MoveFileExFn realMove = nullptr;
+} g_flush;
+
+BOOL WINAPI RecordedFlush(HANDLE file) {
+    LARGE_INTEGER size = {};
+    GetFileSizeEx(file, &size);
+    g_flush.calls.push_back("flush of " + std::to_string(size.QuadPart) + " bytes");
+    if (g_flush.flushError) {
+        SetLastError(g_flush.flushError);
+        return FALSE;
+    }
+    return g_flush.realFlush(file);
+}
+
+BOOL WINAPI RecordedMove(LPCSTR from, LPCSTR to, DWORD flags) {
+    g_flush.calls.push_back("replace");
+    return g_flush.realMove(from, to, flags);
+}
+
+// A power cut after the replace must not find the data of the new program still unwritten.
+TEST_F(SecondRun, TheCopyIsFlushedWholeBeforeItTakesThePlaceOfTheInstalledProgram) {
+    struct Case {
+        const char* name;
+        DWORD flushError;
+        CopyOutcome outcome;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"flushed", 0, CopyOutcome::Copied, {"flush of 11 bytes", "replace"}},
+        {"no room for the data", ERROR_DISK_FULL, CopyOutcome::DiskFull, {"flush of 11 bytes"}},
+        {"a device error", ERROR_IO_DEVICE, CopyOutcome::TargetFailed, {"flush of 11 bytes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(program, "program one");
+        g_flush = FlushRecord{{}, c.flushError, nullptr, nullptr};
+        CopyOutcome outcome;
+        {
+            ImportSwap flush(g_flushFileBuffersSlot, reinterpret_cast<void*>(&RecordedFlush));
+            ImportSwap move(g_moveFileExSlot, reinterpret_cast<void*>(&RecordedMove));
+            g_flush.realFlush = reinterpret_cast<FlushFileBuffersFn>(flush.real());
+            g_flush.realMove = reinterpret_cast<MoveFileExFn>(move.real());
+            outcome = ReplaceWithCopy(source + "Pimlo\\Pimlo.exe", program, &Pump);
+        }
+        EXPECT_EQ(Describe(c.outcome), Describe(outcome));
+        EXPECT_EQ(c.calls, g_flush.calls);
+        EXPECT_EQ(c.flushError ? "program one" : "program two", ReadFile(program));
+        EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
+    }
+}
+
+// The names the copy tried for a file of its own beside the target; the first `failures` fail
+// with `error`.
+struct NameRecord {
+    std::vector<std::string> tried;
+    DWORD error = 0;
+    int failures = 0;
+    CreateFileFn real = nullptr;
+} g_names;
+
+HANDLE WINAPI CreateWithNamesTaken(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                   DWORD disposition, DWORD flags, HANDLE model) {
+    if (disposition == CREATE_NEW) {
+        g_names.tried.push_back(name);
+        if (static_cast<int>(g_names.tried.size()) <= g_names.failures) {
+            SetLastError(g_names.error);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    return g_names.real(name, access, share, security, disposition, flags, model);
+}
+
+TEST_F(SecondRun, ATakenNameForTheCopyIsPassedOverAndAnyOtherFailureEndsIt) {
+    struct Case {
+        const char* name;
+        DWORD error;
+        int failures;
+        CopyOutcome outcome;
+        std::size_t tries;
+    };
+    const Case cases[] = {
+        {"three names taken", ERROR_FILE_EXISTS, 3, CopyOutcome::Copied, 4},
+        {"one taken, as a folder reports it", ERROR_ALREADY_EXISTS, 1, CopyOutcome::Copied, 2},
+        {"every name taken", ERROR_FILE_EXISTS, 1 << 20, CopyOutcome::TargetFailed, 0x1000},
+        {"a folder that may not be written", ERROR_ACCESS_DENIED, 1, CopyOutcome::TargetFailed, 1},
+        {"no room for one more file", ERROR_DISK_FULL, 1, CopyOutcome::DiskFull, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(program, "program one");
+        g_names = NameRecord{{}, c.error, c.failures, nullptr};
+        CopyOutcome outcome;
+        {
+            ImportSwap create(g_createFileSlot, reinterpret_cast<void*>(&CreateWithNamesTaken));
+            g_names.real = reinterpret_cast<CreateFileFn>(create.real());
+            outcome = ReplaceWithCopy(source + "Pimlo\\Pimlo.exe", program, &Pump);
+        }
+        EXPECT_EQ(Describe(c.outcome), Describe(outcome));
+        EXPECT_EQ(c.tries, g_names.tried.size());
+        std::vector<std::string> distinct = g_names.tried;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        EXPECT_EQ(g_names.tried.size(), distinct.size()) << "a name tried twice";
+        for (const std::string& name : g_names.tried)
+            ASSERT_EQ(folder + "\\", name.substr(0, folder.size() + 1)) << "not beside the target: " << name;
+        EXPECT_EQ(c.outcome == CopyOutcome::Copied ? "program two" : "program one", ReadFile(program));
+        EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
+    }
+}
+
+// A run that was ended left its copies under way; the next copy into that folder removes them,
+// and nothing that is not named as a copy is.
+TEST_F(SecondRun, CopiesLeftByAnEndedRunAreRemovedAndNothingElse) {
+    const std::vector<std::string> leftovers = {"~2E3.tmp", "~0A0.tmp", "~FFF.tmp"};
+    const std::vector<std::string> others = {"~abc.tmp", "~2E3.tmp.txt", "~12.tmp", "~1234.tmp",
+                                             "a~2E3.tmp", "~G00.tmp", "~2E3.dat", "2E3.tmp"};
+    for (const std::string& name : leftovers) WriteFile(folder + "\\" + name, std::string(1 << 20, 'x'));
+    // As the copy stands when its attributes are set before the replace.
+    SetFileAttributesA((folder + "\\~0A0.tmp").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    for (const std::string& name : others) WriteFile(folder + "\\" + name, "the user's");
+    ASSERT_TRUE(CreateDirectoryA((folder + "\\~0B0.tmp").c_str(), nullptr));
+    WriteFile(folder + "\\~0B0.tmp\\inside", "the user's");
+
+    Install();
+    EXPECT_TRUE(TestApp().boxes.empty()) << BoxTexts().front();
+    EXPECT_EQ("program two", ReadFile(program));
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {"Pimlo.exe", "Pimlo.ico", "~0B0.tmp"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, ListFolder(folder));
+    for (const std::string& name : others) EXPECT_EQ("the user's", ReadFile(folder + "\\" + name)) << name;
+    EXPECT_EQ(std::vector<std::string>{"inside"}, ListFolder(folder + "\\~0B0.tmp"));
+}
+
+// The disc's files copied into the install root: the file is its own source, by the same name or
+// by another (a hard link), and is left as it is.
+TEST_F(SecondRun, AFileThatIsItsOwnSourceIsLeftAsItIs) {
+    for (bool hardLink : {false, true}) {
+        SCOPED_TRACE(hardLink ? "by a hard link" : "by the same name");
+        std::string from = program;
+        if (hardLink) {
+            from = source + "Pimlo\\Pimlo.exe";
+            ASSERT_TRUE(DeleteFileA(from.c_str()));
+            ASSERT_TRUE(CreateHardLinkA(from.c_str(), program.c_str(), nullptr));
+        }
+        WIN32_FILE_ATTRIBUTE_DATA before, after;
+        ASSERT_TRUE(GetFileAttributesExA(program.c_str(), GetFileExInfoStandard, &before));
+        EXPECT_EQ("Copied", Describe(ReplaceWithCopy(from, program, &Pump)));
+        EXPECT_EQ("program one", ReadFile(program));
+        ASSERT_TRUE(GetFileAttributesExA(program.c_str(), GetFileExInfoStandard, &after));
+        EXPECT_EQ(0, CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime)) << "rewritten";
+        EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
+    }
+}
+
+// Each failure names its side: the medium, the room on the disk, a program in use, the rest.
+TEST_F(SecondRun, TheOutcomeNamesTheSideThatFailed) {
+    struct Case {
+        const char* name;
+        std::string from, to;
+        std::function<std::function<void()>(const std::string& target)> hold;
+        CopyOutcome outcome;
+    };
+    const auto nothing = [](const std::string&) { return std::function<void()>([] {}); };
+    const Case cases[] = {
+        {"no such file on the medium", source + "Pimlo\\Nothing.exe", program, nothing,
+         CopyOutcome::SourceUnreadable},
+        {"the installed program open without sharing", source + "Pimlo\\Pimlo.exe", program,
+         &OpenWithoutSharing, CopyOutcome::InUse},
+        {"no folder for the target", source + "Pimlo\\Pimlo.exe", install + "Nothing\\Pimlo.exe", nothing,
+         CopyOutcome::TargetFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto release = c.hold(c.to);
+        EXPECT_EQ(Describe(c.outcome), Describe(ReplaceWithCopy(c.from, c.to, &Pump)));
+        release();
+        EXPECT_EQ("program one", ReadFile(program));
+        EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
+    }
+}
+
+// The same on media that fail for real: a volume that fills up, a disc whose reads fail.
+TEST_F(SecondRun, TheOutcomeOfMediaThatFailNamesTheirSide) {
+    REQUIRE_FIXTURE("H:", "a volume of 8 MiB");
+    REQUIRE_FIXTURE("I:", "a disc whose reads fail past 2 MB");
+    REQUIRE_FIXTURE("J:", "the files of that disc");
+    const std::string big = dir + "\\big.exe";
+    WriteLargeFile(big, 12 << 20);
+    WriteLargeFile("J:\\Pimlo.exe", 4 << 20);
+    struct Case {
+        const char* name;
+        std::string from, to, folder;
+        CopyOutcome outcome;
+    };
+    const Case cases[] = {
+        {"a small volume", big, "H:\\Pimlo.exe", "H:", CopyOutcome::DiskFull},
+        {"a scratched disc", "I:\\Pimlo.exe", program, folder, CopyOutcome::SourceUnreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = ListFolder(c.folder);
+        EXPECT_EQ(Describe(c.outcome), Describe(ReplaceWithCopy(c.from, c.to, &Pump)));
+        EXPECT_EQ(before, ListFolder(c.folder)) << "something left beside the target";
+    }
+    EXPECT_EQ("program one", ReadFile(program));
+    DeleteFileA("J:\\Pimlo.exe");
 }
 }  // namespace
