@@ -2,23 +2,11 @@
 // on the disk, a disc that cannot be read, the title running. The full disk and the scratched
 // disc are real media that only root can mount (tools/fixtures.sh), as in HardMediaTest.cpp.
 
-#include <cstdlib>
-
 #include "tests/e2e/Scenario.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 using Texts = std::vector<std::string>;
-
-// Skips the case, saying why, when root has not prepared the drive it needs; a failure instead
-// where nothing may be skipped (SETUP_TESTS_NO_SKIP, as CI sets it).
-#define REQUIRE_FIXTURE(drive, what)                                                               \
-    do {                                                                                           \
-        if (Exists(drive "\\")) break;                                                             \
-        const std::string why = drive " (" what ") is not there: root prepares it with "           \
-                                "tools/fixtures.sh, which tools/test.sh runs when run as root";    \
-        if (getenv("SETUP_TESTS_NO_SKIP")) FAIL() << why;                                          \
-        GTEST_SKIP() << why;                                                                       \
-    } while (false)
 
 void EmptyDrive(const std::string& drive) {
     for (const std::string& name : ListFolder(drive)) RemoveTree(drive + "\\" + name);

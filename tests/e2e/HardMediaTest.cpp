@@ -130,7 +130,7 @@ TEST_F(HardMedia, AFullDiskKeepsTheInstalledProgramAndWithRoomAgainTheNewEdition
     const std::string edition = Edition(old, size);
     Replace("F:\\Pimlo\\Pimlo.exe", edition);
 
-    EXPECT_EQ(Texts{CopyFailed(title[0])}, Run("F:\\SETUP.EXE"));
+    EXPECT_EQ(Texts{DiskFull(title[0])}, Run("F:\\SETUP.EXE"));
     EXPECT_TRUE(ReadFile(program) == old) << "the installed program was not kept: " << ReadFile(program).size()
                                           << " bytes where " << old.size() << " stood";
     EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(root + "Pimlo"));
