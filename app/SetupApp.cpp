@@ -12,12 +12,6 @@ namespace {
 // program-files folder, where a second one would race the first, and clear what it writes.
 constexpr char kRunningName[] = "Global\\TolvaneSoftware.QuenvikSetup";
 
-struct KernelObjectTraits {
-    static HANDLE invalid() { return nullptr; }
-    static void close(HANDLE h) { CloseHandle(h); }
-};
-using KernelObject = UniqueHandle<HANDLE, KernelObjectTraits>;
-
 // The full path of the program `process` runs; empty when it cannot be read.
 std::string ImageOf(HANDLE process) {
     // Vista's; the build names an older system.

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "CatalogueFolders.h"
 #include "install/Catalogue.h"
+#include "install/CatalogueFolders.h"
 #include "platform/Handles.h"
 #include "res/resource.h"
 #include "tests/e2e/Driver.h"

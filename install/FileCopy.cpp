@@ -22,18 +22,6 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
 
-struct KernelObjectTraits {
-    static HANDLE invalid() { return nullptr; }
-    static void close(HANDLE h) { CloseHandle(h); }
-};
-using KernelObject = UniqueHandle<HANDLE, KernelObjectTraits>;
-
-struct FindTraits {
-    static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
-    static void close(HANDLE h) { FindClose(h); }
-};
-using FindHandle = UniqueHandle<HANDLE, FindTraits>;
-
 // Waits until `object` (when given) is signalled or `ms` have passed, calling `pump` whenever
 // input arrives and at least every 50 ms; true when the object was signalled.
 bool WaitPumping(HANDLE object, DWORD ms, void (*pump)()) {

@@ -45,6 +45,19 @@ struct FileTraits {
 };
 using FileHandle = UniqueHandle<HANDLE, FileTraits>;
 
+// Events, threads, mutexes and processes: null when there is none.
+struct KernelObjectTraits {
+    static HANDLE invalid() { return nullptr; }
+    static void close(HANDLE h) { CloseHandle(h); }
+};
+using KernelObject = UniqueHandle<HANDLE, KernelObjectTraits>;
+
+struct FindTraits {
+    static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE h) { FindClose(h); }
+};
+using FindHandle = UniqueHandle<HANDLE, FindTraits>;
+
 struct GdiObjectTraits {
     static HGDIOBJ invalid() { return nullptr; }
     static void close(HGDIOBJ h) { DeleteObject(h); }

@@ -33,20 +33,6 @@ protected:
         for (const char* drive : {"H:", "J:"})
             if (Exists(std::string(drive) + "\\")) EmptyDrive(drive);
     }
-
-    // Runs the setup from `exe` with every title, answers every box, quits the panel, and
-    // returns the texts of the boxes.
-    Texts Run(const std::string& exe) {
-        SetupProcess setup(exe);
-        EXPECT_TRUE(Select(setup, true, true, true)) << setup.Describe();
-        HWND panel = nullptr;
-        const Texts seen = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
-        EXPECT_TRUE(panel) << setup.Describe();
-        if (panel) {
-            EXPECT_TRUE(QuitAndEnd(setup, panel));
-        }
-        return seen;
-    }
 };
 
 TEST_F(CopyCause, NoRoomOnTheDiskIsToldAsSuch) {
@@ -55,7 +41,7 @@ TEST_F(CopyCause, NoRoomOnTheDiskIsToldAsSuch) {
     SetProgramFilesValue("H:\\Program Files");
     CopyTree("D:\\", "F:\\");
     Replace("F:\\Pimlo\\Pimlo.exe", Edition(9 << 20));
-    EXPECT_EQ(Texts{DiskFull(title[0])}, Run("F:\\SETUP.EXE"));
+    EXPECT_EQ(Texts{DiskFull(title[0])}, RunEveryTitle("F:\\SETUP.EXE"));
     const std::string root = "H:\\Program Files\\Quenvik\\";
     EXPECT_EQ(Texts{"Pimlo.ico"}, ListFolder(root + "Pimlo"));
     EXPECT_EQ(ReadFile("D:\\Zig2\\Zig2.exe"), ReadFile(root + "Zig2\\Zig2.exe"));
@@ -67,13 +53,13 @@ TEST_F(CopyCause, ADiscThatCannotBeReadIsToldAsSuch) {
     EmptyDrive("J:");
     CopyTree("D:\\", "J:\\");
     Replace("J:\\Pimlo\\Pimlo.exe", Edition(4 << 20));
-    EXPECT_EQ(Texts{CopyFailed(title[0])}, Run("I:\\SETUP.EXE"));
+    EXPECT_EQ(Texts{CopyFailed(title[0])}, RunEveryTitle("I:\\SETUP.EXE"));
     EXPECT_EQ(Texts{"Pimlo.ico"}, ListFolder(kInstallRoot + "\\Pimlo"));
 }
 
 TEST_F(CopyCause, ATitleRunningIsToldToBeClosedAndKeepsItsProgram) {
     CopyTree("D:\\", "F:\\");
-    ASSERT_EQ(Texts{}, Run("F:\\SETUP.EXE"));
+    ASSERT_EQ(Texts{}, RunEveryTitle("F:\\SETUP.EXE"));
     const std::string program = kInstallRoot + "\\Pimlo\\Pimlo.exe";
     const std::string installed = ReadFile(program);
     std::string command = "\"" + program + "\"";
@@ -86,7 +72,7 @@ TEST_F(CopyCause, ATitleRunningIsToldToBeClosedAndKeepsItsProgram) {
     ASSERT_TRUE(PollUntil([&] { return Launched(program); })) << "the installed title did not start";
     Replace("F:\\Pimlo\\Pimlo.exe", Edition(1 << 20));
 
-    EXPECT_EQ(Texts{TitleInUse(title[0])}, Run("F:\\SETUP.EXE"));
+    EXPECT_EQ(Texts{TitleInUse(title[0])}, RunEveryTitle("F:\\SETUP.EXE"));
     EXPECT_TRUE(ReadFile(program) == installed) << "the running title's program was changed";
     EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(kInstallRoot + "\\Pimlo"));
 }

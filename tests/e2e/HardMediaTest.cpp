@@ -87,19 +87,6 @@ protected:
             if (Exists(std::string(drive) + "\\")) EmptyDrive(drive);
     }
 
-    // Runs the setup from `exe` with every title, answers every box, quits the panel, and
-    // returns the texts of the boxes.
-    Texts Run(const std::string& exe) {
-        SetupProcess setup(exe);
-        EXPECT_TRUE(Select(setup, true, true, true)) << setup.Describe();
-        HWND panel = nullptr;
-        const Texts seen = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
-        EXPECT_TRUE(panel) << setup.Describe();
-        if (panel) {
-            EXPECT_TRUE(QuitAndEnd(setup, panel));
-        }
-        return seen;
-    }
 
     // Lays out a copy of the sample medium at `drive`.
     static void LayOut(const std::string& drive) {
@@ -119,7 +106,7 @@ TEST_F(HardMedia, AFullDiskKeepsTheInstalledProgramAndWithRoomAgainTheNewEdition
     WriteFile(filler, std::string(1 << 20, 'f'));
     CopyTree("D:\\", "F:\\");
 
-    ASSERT_EQ(Texts{}, Run("F:\\SETUP.EXE"));
+    ASSERT_EQ(Texts{}, RunEveryTitle("F:\\SETUP.EXE"));
     const std::string old = ReadFile(program);
     ASSERT_EQ(ReadFile("D:\\Pimlo\\Pimlo.exe"), old);
 
@@ -130,7 +117,7 @@ TEST_F(HardMedia, AFullDiskKeepsTheInstalledProgramAndWithRoomAgainTheNewEdition
     const std::string edition = Edition(old, size);
     Replace("F:\\Pimlo\\Pimlo.exe", edition);
 
-    EXPECT_EQ(Texts{DiskFull(title[0])}, Run("F:\\SETUP.EXE"));
+    EXPECT_EQ(Texts{DiskFull(title[0])}, RunEveryTitle("F:\\SETUP.EXE"));
     EXPECT_TRUE(ReadFile(program) == old) << "the installed program was not kept: " << ReadFile(program).size()
                                           << " bytes where " << old.size() << " stood";
     EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(root + "Pimlo"));
@@ -138,7 +125,7 @@ TEST_F(HardMedia, AFullDiskKeepsTheInstalledProgramAndWithRoomAgainTheNewEdition
     EXPECT_EQ((Texts{"Program Files", "filler"}), ListFolder(kSmallVolume));
 
     ASSERT_TRUE(DeleteFileA(filler.c_str()));
-    EXPECT_EQ(Texts{}, Run("F:\\SETUP.EXE"));
+    EXPECT_EQ(Texts{}, RunEveryTitle("F:\\SETUP.EXE"));
     EXPECT_TRUE(ReadFile(program) == edition) << "the new edition was not installed: " << ReadFile(program).size()
                                               << " bytes of " << edition.size();
     EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(root + "Pimlo"));
@@ -151,12 +138,12 @@ TEST_F(HardMedia, AReadErrorKeepsTheInstalledProgramAndIsToldOnce) {
     const std::string root = std::string(kInstallRoot) + "\\";
     const std::string program = root + "Pimlo\\Pimlo.exe";
     // Everything on the disc reads well below 2 MB: a first run from it installs.
-    ASSERT_EQ(Texts{}, Run("I:\\SETUP.EXE"));
+    ASSERT_EQ(Texts{}, RunEveryTitle("I:\\SETUP.EXE"));
     const std::string old = ReadFile(program);
     ASSERT_EQ(ReadFile("D:\\Pimlo\\Pimlo.exe"), old);
 
     Replace("J:\\Pimlo\\Pimlo.exe", Edition(old, 4 << 20));
-    EXPECT_EQ(Texts{CopyFailed(title[0])}, Run("I:\\SETUP.EXE"));
+    EXPECT_EQ(Texts{CopyFailed(title[0])}, RunEveryTitle("I:\\SETUP.EXE"));
     EXPECT_TRUE(ReadFile(program) == old) << "the installed program was not kept: " << ReadFile(program).size()
                                           << " bytes where " << old.size() << " stood";
     EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(root + "Pimlo"));
@@ -209,7 +196,7 @@ TEST_F(HardMedia, ARunEndedMidCopyLeavesNothingBehindOnceTheSetupRunsAgain) {
         ASSERT_GT(CopyUnderWay(folder), 0u) << "the ended run left no copy behind";
         EXPECT_TRUE(ReadFile(program) == before) << "the installed program changed in the ended run";
 
-        EXPECT_EQ(Texts{}, Run("N:\\SETUP.EXE"));
+        EXPECT_EQ(Texts{}, RunEveryTitle("N:\\SETUP.EXE"));
         EXPECT_TRUE(ReadFile(program) == edition) << ReadFile(program).size() << " bytes installed";
         EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
     }
@@ -236,7 +223,7 @@ TEST_F(HardMedia, ALeftoverThatTakesTheRoomOfASmallVolumeDoesNotStopTheNextRun) 
     ASSERT_TRUE(GetDiskFreeSpaceExA("H:\\", &free, nullptr, nullptr));
     ASSERT_LT(free.QuadPart, edition.size()) << "the leftover leaves room for the title";
 
-    EXPECT_EQ(Texts{}, Run("N:\\SETUP.EXE"));
+    EXPECT_EQ(Texts{}, RunEveryTitle("N:\\SETUP.EXE"));
     EXPECT_TRUE(ReadFile(folder + "\\Pimlo.exe") == edition);
     EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
     for (const char* title : {"Zig2", "Nessa"}) {

@@ -92,6 +92,20 @@ protected:
         return selection;
     }
 
+    // Runs the setup from `exe` with every title, answers every box, quits the panel, and
+    // returns the texts of the boxes.
+    std::vector<std::string> RunEveryTitle(const std::string& exe) {
+        SetupProcess setup(exe);
+        EXPECT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+        HWND panel = nullptr;
+        const auto seen = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
+        EXPECT_TRUE(panel) << setup.Describe();
+        if (panel) {
+            EXPECT_TRUE(QuitAndEnd(setup, panel));
+        }
+        return seen;
+    }
+
     // Quits the panel and answers the hint; true when the setup then ends.
     ::testing::AssertionResult QuitAndEnd(SetupProcess& setup, HWND panel) {
         Click(panel, IDCANCEL);
