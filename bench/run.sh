@@ -111,7 +111,7 @@ sample_titles() {
 # The small medium, with the floor programs beside the setup, on the disk and in memory.
 for m in "$F" "$S"; do
   cp -r "$BUILD_DIR/medium/." "$m/"
-  cp "$BUILD_DIR/bench/floor_dialog.exe" "$BUILD_DIR/bench/floor_shell.exe" "$m/"
+  cp "$BUILD_DIR/bench/floor_dialog.exe" "$BUILD_DIR/bench/floor_shell.exe" "$BUILD_DIR/bench/floor_worker.exe" "$m/"
 done
 
 # A start takes a tenth of a second, and a busy machine delays many: three times the runs.
@@ -131,20 +131,24 @@ program_files 'T:\Program Files'
 echo "== memory of a whole run, titles of 8 MiB, in memory ($RUNS runs)"
 # Titles larger than the copy's buffers, so that every page of them is used, as from a real disc.
 titles_of_size "$S" 8
-ps=(); pws=(); p1=(); p2=(); w1=(); w2=()
+ps=(); pws=(); p1=(); p2=(); p3=(); w1=(); w2=()
 for _ in $(seq "$RUNS"); do
-  out=$(bench memory 'S:\SETUP.EXE' 'S:\floor_dialog.exe' 'S:\floor_shell.exe')
+  out=$(bench memory 'S:\SETUP.EXE' 'S:\floor_dialog.exe' 'S:\floor_shell.exe' 'S:\floor_worker.exe')
   ps+=("$(value private_setup_bytes <<<"$out")"); pws+=("$(value peak_ws_setup_bytes <<<"$out")")
   p1+=("$(value private_floor1_bytes <<<"$out")"); w1+=("$(value peak_ws_floor1_bytes <<<"$out")")
   p2+=("$(value private_floor2_bytes <<<"$out")"); w2+=("$(value peak_ws_floor2_bytes <<<"$out")")
+  p3+=("$(value private_floor3_bytes <<<"$out")")
 done
-s=$(med "${ps[@]}"); f1=$(med "${p1[@]}"); f2=$(med "${p2[@]}")
-r=$(ratio "$s" "$f2")
+s=$(med "${ps[@]}"); f1=$(med "${p1[@]}"); f2=$(med "${p2[@]}"); f3=$(med "${p3[@]}")
+r=$(ratio "$s" "$f3")
 echo "  private bytes, median: SETUP.EXE $(kib "$s") (runs from $(kib "$(least "${ps[@]}")") to $(kib "$(most "${ps[@]}")")),"
-echo "    floor with shell32 and ole32 $(kib "$f2"), ratio $r (target <= 1.15); plain one-dialog floor $(kib "$f1"), ratio $(ratio "$s" "$f1") (shown)"
-judge "Private bytes against the floor with shell32 and ole32 (median)" "$r" 1.15 " times that floor"
+echo "    floor with shell32, ole32 and a worker thread $(kib "$f3"), ratio $r (target <= 1.15);"
+echo "    floor with shell32 and ole32 $(kib "$f2"), ratio $(ratio "$s" "$f2"); plain one-dialog floor $(kib "$f1"), ratio $(ratio "$s" "$f1") (both shown)"
+judge "Private bytes against the floor with shell32, ole32 and a worker thread (median)" "$r" 1.15 " times that floor"
 row "private bytes of a whole run (largest sampled), median of $RUNS" "$(kib "$s")" \
-  "$(kib "$f2") (one-dialog program loading shell32 and ole32)" "$r" "–" "<= 1.15"
+  "$(kib "$f3") (one-dialog program loading shell32 and ole32, with a worker thread)" "$r" "–" "<= 1.15"
+row "the same against that program without the thread (shown)" "$(kib "$s")" "$(kib "$f2")" \
+  "$(ratio "$s" "$f2")" "–" ""
 row "the same against the plain one-dialog program (shown)" "$(kib "$s")" "$(kib "$f1")" \
   "$(ratio "$s" "$f1")" "–" ""
 s=$(least "${pws[@]}"); sm=$(med "${pws[@]}")

@@ -111,6 +111,55 @@ CopyOutcome TargetFailure(DWORD error) {
                                                                        : CopyOutcome::TargetFailed;
 }
 
+// The copies share one thread, made at the first and kept until the program ends: a thread for
+// each file would leave the last one's stack to the system until it is used again, and a run
+// would hold the memory of two.
+class CopyThread {
+public:
+    // Null when no thread can be made.
+    static CopyThread* Get() {
+        static CopyThread thread;
+        return thread.m_thread ? &thread : nullptr;
+    }
+    ~CopyThread() {
+        if (!m_thread) return;
+        m_work = nullptr;
+        SetEvent(m_start.get());
+        WaitForSingleObject(m_thread.get(), INFINITE);
+    }
+    CopyThread(const CopyThread&) = delete;
+    CopyThread& operator=(const CopyThread&) = delete;
+
+    // Runs `work(arg)` there and waits until it is done, pumping meanwhile.
+    void Run(void (*work)(void*), void* arg, void (*pump)()) {
+        m_work = work;
+        m_arg = arg;
+        SetEvent(m_start.get());
+        // The work uses the caller's objects: it ends before this returns, whatever the wait.
+        if (!WaitPumping(m_done.get(), INFINITE, pump)) WaitForSingleObject(m_done.get(), INFINITE);
+    }
+
+private:
+    CopyThread()
+        : m_start(CreateEventA(nullptr, FALSE, FALSE, nullptr)), m_done(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
+        if (m_start && m_done)
+            m_thread.reset(CreateThread(nullptr, 64 * 1024, &Loop, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    }
+    static DWORD WINAPI Loop(void* thread) {
+        auto* self = static_cast<CopyThread*>(thread);
+        for (;;) {
+            WaitForSingleObject(self->m_start.get(), INFINITE);
+            if (!self->m_work) return 0;
+            self->m_work(self->m_arg);
+            SetEvent(self->m_done.get());
+        }
+    }
+
+    void (*m_work)(void*) = nullptr;
+    void* m_arg = nullptr;
+    KernelObject m_start, m_done, m_thread;
+};
+
 // Writes the copy of `from` into `to` whole: every byte, each read and write checked and the
 // size held, then the time of last writing, then all of it flushed to the disk. A read that
 // fails or ends early is a failed copy (Wine's own copy takes it for the end of the file). The
@@ -126,19 +175,16 @@ public:
     // the call itself waits for the data) or a long flush then leaves the windows answering. That
     // thread touches no window. Without a thread, the job pumps between its pieces.
     CopyOutcome Run(void (*pump)()) {
-        KernelObject thread(CreateThread(nullptr, 64 * 1024, &Thread, this, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                                         nullptr));
+        CopyThread* thread = CopyThread::Get();
         if (!thread) return Write(pump);
-        // The job outlives its thread, whatever the wait.
-        if (!WaitPumping(thread.get(), INFINITE, pump)) WaitForSingleObject(thread.get(), INFINITE);
+        thread->Run(&OnThread, this, pump);
         return m_outcome;
     }
 
 private:
-    static DWORD WINAPI Thread(void* job) {
+    static void OnThread(void* job) {
         auto* self = static_cast<CopyJob*>(job);
         self->m_outcome = self->Write(nullptr);
-        return 0;
     }
 
     CopyOutcome Write(void (*pump)()) {
