@@ -163,7 +163,8 @@ row "the same against the plain one-dialog program (shown)" "$(kib "$s")" "$(kib
 # copy_series DRIVE FROM_DIR TARGET_DRIVE TARGET_DIR SYNC: times the setup's copying of three
 # 256 MiB programs (from each title's folder made to its program in place, summed) within whole
 # runs, bare CopyFileA of the same three files from the same drive to the same drive, and cp of
-# them. Sets copy_fast, copy_med, cf_fast, cf_med, cp_fast and cp_med.
+# them. Sets copy_fast, copy_med, cf_fast, cf_med, cp_fast, cp_med and pair_med, the median of
+# the rounds' own ratios.
 copy_series() {
   local drive=$1 from=$2 to_drive=$3 to_dir=$4 flush=$5 t t0 t1
   local copies=() copyfile=() cps=() sources=()
@@ -188,6 +189,12 @@ copy_series() {
   remove_scratch "$to_dir/cp-target"
   sample_titles "$from"
   copy_fast=$(fast "${copies[@]}"); copy_med=$(med "${copies[@]}")
+  # Each round's setup against that round's CopyFileA, which ran just after it: a slow spell of
+  # the machine slows both sides of a round, where the fastest of each side may come from
+  # different rounds.
+  local pairs=() i
+  for i in "${!copies[@]}"; do pairs+=("$(ratio "${copies[$i]}" "${copyfile[$i]}")"); done
+  pair_med=$(med "${pairs[@]}")
   cf_fast=$(fast "${copyfile[@]}"); cf_med=$(med "${copyfile[@]}")
   cp_fast=$(fast "${cps[@]}"); cp_med=$(med "${cps[@]}")
   echo "  fastest third: the setup $copy_fast ms; CopyFileA $cf_fast ms, ratio $(ratio "$copy_fast" "$cf_fast"); cp $cp_fast ms, ratio $(ratio "$copy_fast" "$cp_fast")"
@@ -197,11 +204,13 @@ copy_series() {
 echo "== copying three programs of 256 MiB in memory (tmpfs), within whole runs ($RUNS_COPY rounds)"
 sync
 copy_series S "$S" T "$T" ""
-r=$(ratio "$copy_fast" "$cf_fast")
-echo "  judged: the fastest third against CopyFileA, $r (target <= 1.10)"
-judge "Copying in memory against CopyFileA (fastest third)" "$r" 1.10 " times CopyFileA"
-row "copying three 256 MiB programs in memory (each from its folder made to the program in place), fastest third of $RUNS_COPY" \
-  "$copy_fast ms" "$cf_fast ms (bare \`CopyFileA\` of the same three files)" "$r" "$(ratio "$copy_med" "$cf_med")" "<= 1.10"
+r=$pair_med
+echo "  judged: the median of the rounds' ratios to CopyFileA, $r (target <= 1.10); fastest thirds $(ratio "$copy_fast" "$cf_fast")"
+judge "Copying in memory against CopyFileA (median of the rounds' ratios)" "$r" 1.10 " times CopyFileA"
+row "copying three 256 MiB programs in memory (each from its folder made to the program in place), median of $RUNS_COPY rounds' ratios" \
+  "$copy_med ms" "$cf_med ms (bare \`CopyFileA\` of the same three files, in the same round)" "$r" "–" "<= 1.10"
+row "the same, fastest third of each side (shown)" "$copy_fast ms" "$cf_fast ms" "$(ratio "$copy_fast" "$cf_fast")" \
+  "$(ratio "$copy_med" "$cf_med")" ""
 row "the same against \`cp\` (shown)" "$copy_fast ms" "$cp_fast ms" "$(ratio "$copy_fast" "$cp_fast")" \
   "$(ratio "$copy_med" "$cp_med")" ""
 program_files 'C:\Program Files'
