@@ -247,8 +247,10 @@ const char* BoxIconNow(HWND box) {
     return fewest * 2 <= next && fewest < rc.right * rc.bottom / 4 ? best : "none";
 }
 
-// The same once the box has drawn its icon, which a box just shown may not have done yet.
+// The same once the box has drawn its icon, which a box just shown may not have done yet. It is
+// made to paint first: until it has, the screen where it stands may still show the box before it.
 std::string BoxIcon(HWND box) {
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     std::string kind = "none";
     PollUntil([&] { return (kind = BoxIconNow(box)) != "none"; }, 5000);
     return kind;
