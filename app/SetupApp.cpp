@@ -4,6 +4,7 @@
 
 #include "dialogs/SetupDlg.h"
 #include "platform/Handles.h"
+#include "platform/LateImports.h"
 
 CSetupApp theApp;
 
@@ -14,13 +15,9 @@ constexpr char kRunningName[] = "Global\\TolvaneSoftware.QuenvikSetup";
 
 // The full path of the program `process` runs; empty when it cannot be read.
 std::string ImageOf(HANDLE process) {
-    // Vista's; the build names an older system.
-    using Query = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
-    static const auto query = reinterpret_cast<Query>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameA")));
     char path[MAX_PATH];
     DWORD size = MAX_PATH;
-    return query && query(process, 0, path, &size) ? std::string(path, size) : std::string();
+    return QueryFullProcessImageNameA(process, 0, path, &size) ? std::string(path, size) : std::string();
 }
 
 struct RunningSetup {

@@ -4,7 +4,6 @@
 #include <shlobj.h>
 
 #include <cwchar>
-#include <initializer_list>
 #include <iterator>
 #include <memory>
 
@@ -20,32 +19,18 @@
 namespace {
 using pathtext::kMaxPathChars;
 
-// A text of the table with the names put in for its "%s", in order. Built as a string, so that
-// no name is too long for it, and a name that holds "%s" itself stays as it is.
-std::string TextNaming(UINT id, std::initializer_list<std::string> names) {
-    std::string text = LoadResString(id);
-    std::size_t at = 0;
-    for (const std::string& name : names) {
-        at = text.find("%s", at);
-        if (at == std::string::npos) break;
-        text.replace(at, 2, name);
-        at += name.size();
-    }
-    return text;
-}
-
 // What the user is told of a title whose files could not be put in place: the cause, so that
 // they know whether to free room, close the title or look at the disc.
 std::string CopyFailure(CopyOutcome outcome, const std::string& displayName, const std::string& folder) {
     switch (outcome) {
     case CopyOutcome::DiskFull:
-        return TextNaming(IDS_DISK_FULL, {displayName});
+        return LoadResString(IDS_DISK_FULL, {displayName});
     case CopyOutcome::InUse:
-        return TextNaming(IDS_TITLE_IN_USE, {displayName});
+        return LoadResString(IDS_TITLE_IN_USE, {displayName});
     case CopyOutcome::TargetFailed:
-        return TextNaming(IDS_INSTALL_FAILED, {displayName, folder});
+        return LoadResString(IDS_INSTALL_FAILED, {displayName, folder});
     default:
-        return TextNaming(IDS_COPY_FAILED, {displayName});
+        return LoadResString(IDS_COPY_FAILED, {displayName});
     }
 }
 
@@ -254,7 +239,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
             listed = uninstall::WriteEntry(displayName, installRoot, folderName, shortcutFolder) == ERROR_SUCCESS;
         else if (GetFileAttributesA(remover.c_str()) == INVALID_FILE_ATTRIBUTES)
             uninstall::DeleteEntry(folderName);  // an entry must name a remover that is there
-        if (!listed) AfxMessageBox(TextNaming(IDS_ENTRY_FAILED, {displayName}));
+        if (!listed) AfxMessageBox(LoadResString(IDS_ENTRY_FAILED, {displayName}));
     }
     return program;
 }

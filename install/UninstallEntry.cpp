@@ -8,9 +8,6 @@
 
 namespace uninstall {
 namespace {
-// Where Windows looks for a 32-bit program's entry; the same key on 32-bit Windows.
-constexpr REGSAM kView = KEY_WOW64_32KEY;
-
 LONG SetString(HKEY key, const char* name, const char* value) {
     return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                           static_cast<DWORD>(strlen(value) + 1));
@@ -34,7 +31,7 @@ std::string EntryKey(const std::string& folder) {
 LONG WriteEntry(const std::string& displayName, const std::string& installRoot, const std::string& folder,
                 const std::string& menuFolder) {
     RegKey key;
-    LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, EntryKey(folder).c_str(), 0, nullptr, 0, KEY_SET_VALUE | kView,
+    LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, EntryKey(folder).c_str(), 0, nullptr, 0, KEY_SET_VALUE | kListView,
                               nullptr, key.put(), nullptr);
     if (rc != ERROR_SUCCESS) return rc;
     const std::string program = paths::ProgramFile(installRoot, folder);

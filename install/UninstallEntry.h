@@ -9,6 +9,8 @@
 
 namespace uninstall {
 constexpr char kListKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// Where Windows looks for a 32-bit program's entry; the same key on 32-bit Windows.
+constexpr REGSAM kListView = KEY_WOW64_32KEY;
 // Our entries are named after the maker and the title's folder: "Quenvik.Pimlo".
 constexpr char kEntryPrefix[] = "Quenvik.";
 constexpr char kPublisher[] = "Tolvane Software";

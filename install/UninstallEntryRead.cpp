@@ -6,7 +6,7 @@
 namespace uninstall {
 bool ReadEntry(const std::string& folder, std::string* menuFolder) {
     RegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryKey(folder).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.put()) !=
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryKey(folder).c_str(), 0, KEY_QUERY_VALUE | kListView, key.put()) !=
         ERROR_SUCCESS)
         return false;
     menuFolder->clear();

@@ -2,8 +2,9 @@
 // path, once the DLL search no longer looks beside the program. Imported the usual way they
 // would be loaded before any code of ours runs, and what they import in turn with them (Wine
 // took shlwapi's shcore from the program's folder). Each entry below stands in for the
-// import-table slot that a call through the system's headers jumps through. user32's functions
-// of Vista are found the same way, so that the program still starts where they are missing.
+// import-table slot that a call through the system's headers jumps through. The functions of
+// Vista that user32 and kernel32 have (declared in LateImports.h) are found the same way, so
+// that the program still starts where they are missing.
 
 #include "platform/LateImports.h"
 
@@ -65,6 +66,16 @@ BOOL WINAPI LateShutdownBlockReasonDestroy(HWND window) {
     static const auto f = SystemFunction<decltype(&ShutdownBlockReasonDestroy)>("user32.dll", "ShutdownBlockReasonDestroy");
     return f ? f(window) : FALSE;
 }
+
+BOOL WINAPI LateQueryFullProcessImageNameA(HANDLE process, DWORD flags, LPSTR name, PDWORD size) {
+    static const auto f = SystemFunction<decltype(&QueryFullProcessImageNameA)>("kernel32.dll", "QueryFullProcessImageNameA");
+    return f ? f(process, flags, name, size) : FALSE;
+}
+
+BOOL WINAPI LateSetFileInformationByHandle(HANDLE file, int informationClass, LPVOID information, DWORD size) {
+    static const auto f = SystemFunction<decltype(&SetFileInformationByHandle)>("kernel32.dll", "SetFileInformationByHandle");
+    return f ? f(file, informationClass, information, size) : FALSE;
+}
 }  // namespace
 
 // The slots' names are those the import libraries give them (stdcall, 32-bit).
@@ -81,6 +92,10 @@ void* g_ShutdownBlockReasonCreate __asm__("__imp__ShutdownBlockReasonCreate@8") 
     reinterpret_cast<void*>(&LateShutdownBlockReasonCreate);
 void* g_ShutdownBlockReasonDestroy __asm__("__imp__ShutdownBlockReasonDestroy@4") =
     reinterpret_cast<void*>(&LateShutdownBlockReasonDestroy);
+void* g_QueryFullProcessImageNameA __asm__("__imp__QueryFullProcessImageNameA@16") =
+    reinterpret_cast<void*>(&LateQueryFullProcessImageNameA);
+void* g_SetFileInformationByHandle __asm__("__imp__SetFileInformationByHandle@16") =
+    reinterpret_cast<void*>(&LateSetFileInformationByHandle);
 }
 
 // The import libraries' stubs, which jump through the slots. Optimised across files, the
@@ -96,4 +111,6 @@ __asm__(".text\n"
         LATE_STUB("CoCreateInstance@20")
         LATE_STUB("CoTaskMemFree@4")
         LATE_STUB("ShutdownBlockReasonCreate@8")
-        LATE_STUB("ShutdownBlockReasonDestroy@4"));
+        LATE_STUB("ShutdownBlockReasonDestroy@4")
+        LATE_STUB("QueryFullProcessImageNameA@16")
+        LATE_STUB("SetFileInformationByHandle@16"));

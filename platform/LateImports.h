@@ -7,4 +7,8 @@
 extern "C" {
 __declspec(dllimport) BOOL WINAPI ShutdownBlockReasonCreate(HWND window, LPCWSTR reason);
 __declspec(dllimport) BOOL WINAPI ShutdownBlockReasonDestroy(HWND window);
+__declspec(dllimport) BOOL WINAPI QueryFullProcessImageNameA(HANDLE process, DWORD flags, LPSTR name, PDWORD size);
+// `informationClass` is a FILE_INFO_BY_HANDLE_CLASS, which the headers name only for Vista.
+__declspec(dllimport) BOOL WINAPI SetFileInformationByHandle(HANDLE file, int informationClass, LPVOID information,
+                                                             DWORD size);
 }

@@ -83,6 +83,18 @@ std::string LoadResString(UINT id) {
     return std::string(buffer, n > 0 ? n : 0);
 }
 
+std::string LoadResString(UINT id, std::initializer_list<std::string> names) {
+    std::string text = LoadResString(id);
+    std::size_t at = 0;
+    for (const std::string& name : names) {
+        at = text.find("%s", at);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, name);
+        at += name.size();
+    }
+    return text;
+}
+
 int AfxMessageBox(const std::string& text, UINT type) {
     const UINT buttons = type & MB_TYPEMASK;
     if ((type & MB_ICONMASK) == 0 &&

@@ -2,6 +2,8 @@
 // The application object: process start-up, strings, message boxes and the message pump.
 
 #include <windows.h>
+
+#include <initializer_list>
 #include <string>
 
 class CWnd;
@@ -52,6 +54,9 @@ HINSTANCE AfxGetResourceHandle();
 
 // The string with this ID from the string table; empty when there is none.
 std::string LoadResString(UINT id);
+// The same with `names` put in for its "%s", in order. A name that holds "%s" itself stays as it
+// is, and no name is too long for it.
+std::string LoadResString(UINT id, std::initializer_list<std::string> names);
 
 // The program's message box: caption is the display name, and a box of OK, OK/Cancel,
 // Yes/No/Cancel or Yes/No buttons without an icon gets the exclamation icon.

@@ -4,6 +4,7 @@
 
 #include "install/UninstallEntry.h"
 #include "platform/Handles.h"
+#include "platform/LateImports.h"
 
 namespace {
 bool EndsWith(const std::string& s, const std::string& end) {
@@ -12,16 +13,11 @@ bool EndsWith(const std::string& s, const std::string& end) {
 
 bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-// Vista's SetFileInformationByHandle with its disposition class, which the headers show only to
-// programs that claim Vista throughout. The remover's image does (subsystem 6.0), so every
-// kernel32 that loads it has the function.
+// Marks the open `file` for deletion when its last handle closes, or takes the mark back.
 bool MarkForDeletion(HANDLE file, bool deleted) {
-    using SetInformation = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
     constexpr int kFileDispositionInfo = 4;
-    static const auto set = reinterpret_cast<SetInformation>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
     BOOLEAN disposition = deleted;
-    return set && set(file, kFileDispositionInfo, &disposition, sizeof disposition);
+    return SetFileInformationByHandle(file, kFileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // Deletes every one of `paths` that exists, or none. Each is held open with no sharing while

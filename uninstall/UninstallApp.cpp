@@ -39,13 +39,6 @@ const CatalogueEntry* TitleByFolder(const std::string& folder) {
     return nullptr;
 }
 
-std::string Naming(UINT id, const std::string& name) {
-    std::string text = LoadResString(id);
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, name);
-    return text;
-}
-
 // The folder of the running remover, with its trailing separator: the install root.
 std::string OwnFolder() {
     char path[MAX_PATH];
@@ -87,29 +80,29 @@ int CUninstallApp::Remove(const std::string& folder) {
     const std::string name = LoadResString(title->displayNameId);
     std::string menuFolder;
     if (!uninstall::ReadEntry(title->folder, &menuFolder)) {
-        Tell(Naming(IDS_NOT_INSTALLED, name));
+        Tell(LoadResString(IDS_NOT_INSTALLED, {name}));
         return kNotInstalled;
     }
-    if (Tell(Naming(IDS_CONFIRM_REMOVAL, name), MB_YESNO | MB_ICONQUESTION) != IDYES) return kDeclined;
+    if (Tell(LoadResString(IDS_CONFIRM_REMOVAL, {name}), MB_YESNO | MB_ICONQUESTION) != IDYES) return kDeclined;
 
     // The remover's own folder is the install root; without a name for it, nothing is touched.
     const std::string installRoot = OwnFolder();
     if (installRoot.empty()) {
-        Tell(Naming(IDS_NOT_INSTALLED, name));
+        Tell(LoadResString(IDS_NOT_INSTALLED, {name}));
         return kNotInstalled;
     }
     TitleRemoval removal(installRoot, *title, name, menuFolder);
     if (!removal.RemoveFiles()) {
-        Tell(Naming(IDS_TITLE_RUNNING, name));
+        Tell(LoadResString(IDS_TITLE_RUNNING, {name}));
         return kInUse;
     }
     if (!removal.RemoveFoldersAndEntry()) {
-        Tell(Naming(IDS_ENTRY_KEPT, name));
+        Tell(LoadResString(IDS_ENTRY_KEPT, {name}));
         return kEntryKept;
     }
     removal.RemoveSharedWhenLast();
-    std::string done = Naming(IDS_REMOVED, name);
-    if (!removal.KeptFolder().empty()) done += "\n\n" + Naming(IDS_FILES_KEPT, removal.KeptFolder());
+    std::string done = LoadResString(IDS_REMOVED, {name});
+    if (!removal.KeptFolder().empty()) done += "\n\n" + LoadResString(IDS_FILES_KEPT, {removal.KeptFolder()});
     Tell(done, MB_OK | MB_ICONINFORMATION);
     return kRemoved;
 }
