@@ -76,6 +76,11 @@ BOOL WINAPI LateSetFileInformationByHandle(HANDLE file, int informationClass, LP
     static const auto f = SystemFunction<decltype(&SetFileInformationByHandle)>("kernel32.dll", "SetFileInformationByHandle");
     return f ? f(file, informationClass, information, size) : FALSE;
 }
+
+DWORD WINAPI LateGetFinalPathNameByHandleW(HANDLE file, LPWSTR path, DWORD size, DWORD flags) {
+    static const auto f = SystemFunction<decltype(&GetFinalPathNameByHandleW)>("kernel32.dll", "GetFinalPathNameByHandleW");
+    return f ? f(file, path, size, flags) : 0;
+}
 }  // namespace
 
 // The slots' names are those the import libraries give them (stdcall, 32-bit).
@@ -96,6 +101,8 @@ void* g_QueryFullProcessImageNameA __asm__("__imp__QueryFullProcessImageNameA@16
     reinterpret_cast<void*>(&LateQueryFullProcessImageNameA);
 void* g_SetFileInformationByHandle __asm__("__imp__SetFileInformationByHandle@16") =
     reinterpret_cast<void*>(&LateSetFileInformationByHandle);
+void* g_GetFinalPathNameByHandleW __asm__("__imp__GetFinalPathNameByHandleW@16") =
+    reinterpret_cast<void*>(&LateGetFinalPathNameByHandleW);
 }
 
 // The import libraries' stubs, which jump through the slots. Optimised across files, the
@@ -113,4 +120,5 @@ __asm__(".text\n"
         LATE_STUB("ShutdownBlockReasonCreate@8")
         LATE_STUB("ShutdownBlockReasonDestroy@4")
         LATE_STUB("QueryFullProcessImageNameA@16")
-        LATE_STUB("SetFileInformationByHandle@16"));
+        LATE_STUB("SetFileInformationByHandle@16")
+        LATE_STUB("GetFinalPathNameByHandleW@16"));

@@ -11,4 +11,5 @@ __declspec(dllimport) BOOL WINAPI QueryFullProcessImageNameA(HANDLE process, DWO
 // `informationClass` is a FILE_INFO_BY_HANDLE_CLASS, which the headers name only for Vista.
 __declspec(dllimport) BOOL WINAPI SetFileInformationByHandle(HANDLE file, int informationClass, LPVOID information,
                                                              DWORD size);
+__declspec(dllimport) DWORD WINAPI GetFinalPathNameByHandleW(HANDLE file, LPWSTR path, DWORD size, DWORD flags);
 }

@@ -30,6 +30,14 @@ std::wstring Wide(const std::string& path) {
 void RemoveWide(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    // A link goes as itself: walking into it would empty the folder it points to.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        const int n = WideCharToMultiByte(CP_ACP, 0, path.c_str() + 4, -1, nullptr, 0, nullptr, nullptr);
+        std::string ansi(n > 0 ? n - 1 : 0, '\0');
+        WideCharToMultiByte(CP_ACP, 0, path.c_str() + 4, -1, &ansi[0], n, nullptr, nullptr);
+        RemoveHostLink(ansi);
+        return;
+    }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(path.c_str());
@@ -107,4 +115,53 @@ std::string TempFolder() {
     char path[MAX_PATH];
     GetTempPathA(MAX_PATH, path);
     return path;
+}
+
+namespace {
+// The host's name of a path of the machine under test, from Wine's own export; empty elsewhere.
+std::string UnixName(const std::string& path) {
+    using Convert = char*(__cdecl*)(const wchar_t*);
+    const auto convert = reinterpret_cast<Convert>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert) return {};
+    char* unix = convert(Wide(path).c_str());
+    if (!unix) return {};
+    std::string name = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return name;
+}
+
+// Wine starts a host program by its path, but gives no handle to wait on: the caller polls.
+bool StartHostCommand(std::string commandLine) {
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    return true;
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(10))
+        if (done()) return true;
+    return done();
+}
+
+// Quoted as a Windows command line, which Wine splits into the host program's words.
+std::string Quoted(const std::string& unix) { return "\"" + unix + "\""; }
+}  // namespace
+
+bool MakeHostLink(const std::string& link, const std::string& target) {
+    const std::string from = UnixName(target), to = UnixName(link);
+    if (from.empty() || to.empty() || Exists(link)) return false;
+    // A link to a folder shows as a reparse point; one to a file shows only as the file.
+    return StartHostCommand("/bin/ln -s " + Quoted(from) + " " + Quoted(to)) && WaitFor([&] { return Exists(link); });
+}
+
+bool RemoveHostLink(const std::string& link) {
+    const std::string name = UnixName(link);
+    if (name.empty()) return false;
+    // rm without -r takes the link itself, never what it points to.
+    return StartHostCommand("/bin/rm -f " + Quoted(name)) && WaitFor([&] { return !Exists(link); });
 }

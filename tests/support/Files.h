@@ -19,6 +19,15 @@ void CopyTree(const std::wstring& from, const std::wstring& to);
 // The names in a folder, sorted: a volume in memory lists them as they come.
 std::vector<std::string> ListFolder(const std::string& folder);
 std::string TempFolder();  // with its trailing separator
+
+// A link made from the Linux side, as a hostile user of the machine could: `link` (a path of the
+// machine under test, which must not exist) becomes a Unix symbolic link to the existing `target`.
+// Wine shows a link to a folder as a reparse point, one to a file as a plain file, and deletes a
+// file link's target, not the link. True once the link shows; false after a timeout.
+bool MakeHostLink(const std::string& link, const std::string& target);
+// Takes such a link away, never what it points to; true once it is gone. RemoveTree leaves a
+// folder link's target alone by itself, but a file link must go this way before it.
+bool RemoveHostLink(const std::string& link);
 // Each entry of `folder` but "." and "..", with its full path, through the wide functions.
 void ForEachEntry(const std::wstring& folder,
                   const std::function<void(const std::wstring& path, const WIN32_FIND_DATAW& found)>& visit);

@@ -1,0 +1,25 @@
+#pragma once
+// Opening a file or folder in a place an ordinary user can write (the Start menu, a folder outside
+// program files), from a program that runs elevated: what is opened is the object the path names,
+// never the target of a link on the way there. Act on the handle afterwards, not on the name
+// again: a name checked and then used could be swapped in between.
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/Handles.h"
+
+// The last error when a path led elsewhere than it says: through a link, or to a link itself.
+constexpr DWORD kNotAsNamed = ERROR_CANT_RESOLVE_FILENAME;
+
+// Opens `path` (a full ANSI path) as CreateFileA would, without following a reparse point at its
+// end, and keeps the handle only when it is at `path` itself: a final path equal to the long form
+// of `path` without regard to case, and no reparse point. Otherwise an empty handle, with
+// CreateFileA's last error, or kNotAsNamed. Folders are opened with `FILE_FLAG_BACKUP_SEMANTICS`
+// in `flags`. A disposition that creates makes the file before the check can refuse it: check the
+// folder it goes in first, and hold that folder open.
+FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0);
+
+// Whether the open `handle` is at `path`, by the rule above.
+bool IsExactly(HANDLE handle, const std::string& path);
