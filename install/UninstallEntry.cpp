@@ -1,6 +1,7 @@
 #include "install/UninstallEntry.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "install/Catalogue.h"
@@ -15,6 +16,56 @@ LONG SetString(HKEY key, const char* name, const char* value) {
 
 LONG SetDword(HKEY key, const char* name, DWORD value) {
     return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+struct ModuleTraits {
+    static HMODULE invalid() { return nullptr; }
+    static void close(HMODULE h) { FreeLibrary(h); }
+};
+using DataModule = UniqueHandle<HMODULE, ModuleTraits>;
+
+// The fixed file version of `program` as its most and least significant halves; false when it
+// carries none. Read from the file mapped as data: none of its code and no DLL beside the setup
+// is loaded for it.
+bool FileVersion(const std::string& program, DWORD* ms, DWORD* ls) {
+    DataModule module(LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!module) return false;
+    HRSRC found = FindResourceA(module.get(), MAKEINTRESOURCEA(VS_VERSION_INFO), RT_VERSION);
+    HGLOBAL loaded = found ? LoadResource(module.get(), found) : nullptr;
+    const BYTE* block = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+    if (!block) return false;
+    const DWORD size = SizeofResource(module.get(), found);
+    // The block's header (length, value length, type), its key L"VS_VERSION_INFO" with its
+    // terminator, padding to 4 bytes, then the fixed part.
+    constexpr DWORD kFixedAt = (6 + sizeof L"VS_VERSION_INFO" + 3) / 4 * 4;
+    VS_FIXEDFILEINFO fixed;
+    WORD valueLength = 0;
+    if (size < kFixedAt + sizeof fixed) return false;
+    memcpy(&valueLength, block + 2, sizeof valueLength);
+    memcpy(&fixed, block + kFixedAt, sizeof fixed);
+    if (valueLength < sizeof fixed || fixed.dwSignature != 0xFEEF04BD) return false;
+    *ms = fixed.dwFileVersionMS;
+    *ls = fixed.dwFileVersionLS;
+    return true;
+}
+
+// The version the list shows for the title, or none: a rewritten entry keeps no older one.
+LONG SetVersion(HKEY key, const std::string& program) {
+    const char* const names[] = {"DisplayVersion", "VersionMajor", "VersionMinor"};
+    DWORD ms = 0, ls = 0;
+    if (!FileVersion(program, &ms, &ls)) {
+        for (const char* name : names) {
+            const LONG rc = RegDeleteValueA(key, name);
+            if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return rc;
+        }
+        return ERROR_SUCCESS;
+    }
+    const std::string version = std::to_string(HIWORD(ms)) + "." + std::to_string(LOWORD(ms)) + "." +
+                                std::to_string(HIWORD(ls)) + "." + std::to_string(LOWORD(ls));
+    LONG rc = SetString(key, names[0], version.c_str());
+    if (rc == ERROR_SUCCESS) rc = SetDword(key, names[1], HIWORD(ms));
+    if (rc == ERROR_SUCCESS) rc = SetDword(key, names[2], LOWORD(ms));
+    return rc;
 }
 
 ULONGLONG FileSize(const std::string& path) {
@@ -62,6 +113,7 @@ LONG WriteEntry(const std::string& displayName, const std::string& installRoot, 
         if (rc == ERROR_SUCCESS) rc = SetString(key.get(), name, value);
     for (const auto& [name, value] : dwords)
         if (rc == ERROR_SUCCESS) rc = SetDword(key.get(), name, value);
+    if (rc == ERROR_SUCCESS) rc = SetVersion(key.get(), program);
     // Half an entry would list a title the remover cannot take off as it should.
     if (rc != ERROR_SUCCESS) {
         key.reset();
