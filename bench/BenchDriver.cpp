@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "install/Catalogue.h"
-#include "install/CatalogueFolders.h"
 #include "platform/Handles.h"
 #include "res/resource.h"
 #include "tests/e2e/Driver.h"
@@ -160,10 +159,10 @@ bool FullRun(const std::string& exe, Times* times, Memory* memory) {
     const double t0 = Now();
     Click(selection, IDOK);
     for (int i = 0; i < kTitleCount; ++i) {
-        const std::string folder = root + kEntryFolders[i];
+        const std::string folder = root + kCatalogue[i].folder;
         if (!AwaitFile(folder)) return false;
         const double made = Now();
-        if (!AwaitFile(folder + "\\" + kEntryFolders[i] + paths::kProgramExt)) return false;
+        if (!AwaitFile(folder + "\\" + kCatalogue[i].folder + paths::kProgramExt)) return false;
         programs += Now() - made;
     }
     if (!AwaitFile(ProgramsFolder() + "\\" + paths::kMakerFolder + "\\Demo\\Demo.lnk")) return false;

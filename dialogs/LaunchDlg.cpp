@@ -1,6 +1,7 @@
 #include "dialogs/LaunchDlg.h"
 
 #include <iterator>
+#include <utility>
 
 #include "install/Catalogue.h"
 #include "platform/ResourceException.h"
@@ -30,12 +31,15 @@ void CLaunchDlg::OnLaunch() {
     Launch(this->*kPrograms[I]);
 }
 
-static_assert(kEntryCount == 4, "one click entry per catalogue entry");
-MESSAGE_MAP(CLaunchDlg, CDialog,
-    OnClicked(kCatalogue[0].buttonId, &CLaunchDlg::OnLaunch<0>),
-    OnClicked(kCatalogue[1].buttonId, &CLaunchDlg::OnLaunch<1>),
-    OnClicked(kCatalogue[2].buttonId, &CLaunchDlg::OnLaunch<2>),
-    OnClicked(kCatalogue[3].buttonId, &CLaunchDlg::OnLaunch<3>))
+// A click on each entry's picture button starts that entry.
+template <int... I>
+const MsgMap* CLaunchDlg::LaunchMap(std::integer_sequence<int, I...>) const {
+    static const MsgEntry entries[] = {OnClicked(kCatalogue[I].buttonId, &CLaunchDlg::OnLaunch<I>)...};
+    static const MsgMap map = MakeMsgMap(CDialog::GetMessageMap(), entries);
+    return &map;
+}
+
+const MsgMap* CLaunchDlg::GetMessageMap() const { return LaunchMap(std::make_integer_sequence<int, kEntryCount>()); }
 
 CLaunchDlg::CLaunchDlg(CWnd* parent) : CDialog(IDD_LAUNCH, parent) {
     static_assert(std::size(kInstalled) == kTitleCount, "one tick per title");

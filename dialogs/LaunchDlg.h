@@ -2,6 +2,7 @@
 // The panel that ends the installation: a picture button per installed title and the demo.
 
 #include <string>
+#include <utility>
 
 #include "install/Catalogue.h"
 #include "platform/BitmapButton.h"
@@ -48,6 +49,8 @@ protected:
 private:
     // Every entry's button, in catalogue order.
     static CBitmapButton CLaunchDlg::* const kButtons[];
+    template <int... I>
+    const MsgMap* LaunchMap(std::integer_sequence<int, I...>) const;
     // Whether catalogue entry `entry` has its place on the panel.
     bool Shown(int entry) const;
 

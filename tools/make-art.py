@@ -56,8 +56,9 @@ def wedge(cx, cy, r, a0, a1):
     return inside
 
 
-# One motif per picture: a disc for the program, a flask for the science workshop, a grinning
-# face for the second title, a tree with a sun for the seasons, a play sign for the demo.
+# One motif per picture, the entries' by their catalogue folder: a disc for the program, a flask
+# for the science workshop, a grinning face for the second title, a tree with a sun for the
+# seasons, a play sign for the demo.
 MOTIFS = {
     "program": [
         (circle(.5, .5, .47), GREY), (circle(.5, .5, .44), SILVER),
@@ -65,27 +66,27 @@ MOTIFS = {
         (wedge(.5, .5, .44, 290, 320), FUCHSIA), (ring(.5, .5, .16, .07), WHITE),
         (circle(.5, .5, .07), None),
     ],
-    "title1": [
+    "Pimlo": [
         (polygon((.38, .06), (.62, .06), (.62, .38), (.92, .9), (.08, .9), (.38, .38)), NAVY),
         (polygon((.42, .1), (.58, .1), (.58, .4), (.85, .85), (.15, .85), (.42, .4)), WHITE),
         (polygon((.3, .58), (.7, .58), (.85, .85), (.15, .85)), LIME),
         (circle(.45, .7, .05), WHITE), (circle(.6, .64, .035), WHITE),
         (rect(.33, .03, .67, .09), NAVY),
     ],
-    "title2": [
+    "Zig2": [
         (circle(.5, .5, .46), OLIVE), (circle(.5, .5, .42), YELLOW),
         (circle(.34, .38, .08), BLACK), (circle(.66, .38, .08), BLACK),
         (circle(.36, .36, .03), WHITE), (circle(.68, .36, .03), WHITE),
         (wedge(.5, .55, .28, 20, 160), RED), (wedge(.5, .55, .2, 20, 160), YELLOW),
         (wedge(.5, .55, .28, 25, 155), RED), (rect(.3, .55, .7, .6), YELLOW),
     ],
-    "title3": [
+    "Nessa": [
         (rect(0, .82, 1, 1), GREEN), (circle(.8, .2, .14), YELLOW),
         (rect(.44, .5, .56, .88), MAROON),
         (wedge(.45, .38, .32, 90, 270), GREEN), (wedge(.45, .38, .32, 270, 360), RED),
         (wedge(.45, .38, .32, 0, 90), RED), (circle(.3, .3, .05), LIME), (circle(.62, .3, .05), YELLOW),
     ],
-    "demo": [
+    "Demo": [
         (circle(.5, .5, .46), NAVY), (circle(.5, .5, .41), BLUE),
         (polygon((.38, .27), (.38, .73), (.75, .5)), WHITE),
     ],
@@ -205,19 +206,28 @@ def write_swatch(path, colour, width=8, height=6):
     path.write_bytes(header + info + bits)
 
 
+# The images of each icon, in file order. An entry's icon is the one the selection shows beside
+# its checkbox and the one on the medium beside its program.
+ICONS = {
+    "program": [(32, 4), (16, 4)],
+    "Pimlo": [(32, 4), (16, 4), (32, 1)],
+    "Zig2": [(32, 4), (32, 1), (16, 4)],
+    "Nessa": [(16, 4), (32, 4)],
+    "Demo": [(32, 4), (16, 4)],
+}
+
+
 def pictures():
     """Every file the script draws, by name, with the function that writes it."""
-    out = {
-        "program.ico": lambda p: write_icon(p, MOTIFS["program"], [(32, 4), (16, 4)]),
-        "title1.ico": lambda p: write_icon(p, MOTIFS["title1"], [(32, 4), (16, 4), (32, 1)]),
-        "title2.ico": lambda p: write_icon(p, MOTIFS["title2"], [(32, 4), (32, 1), (16, 4)]),
-        "title3.ico": lambda p: write_icon(p, MOTIFS["title3"], [(16, 4), (32, 4)]),
-    }
-    for name in ("title1", "title2", "title3", "demo"):
+    out = {}
+    for name, images in ICONS.items():
+        out[f"{name}.ico"] = lambda p, n=name, i=images: write_icon(p, MOTIFS[n], i)
+    # Each entry's button images.
+    for name in MOTIFS:
+        if name == "program":
+            continue
         out[f"{name}.bmp"] = lambda p, n=name: write_button(p, MOTIFS[n], pressed=False)
         out[f"{name}-pressed.bmp"] = lambda p, n=name: write_button(p, MOTIFS[n], pressed=True)
-    # Icons for the sample titles of the test medium.
-    out["demo.ico"] = lambda p: write_icon(p, MOTIFS["demo"], [(32, 4), (16, 4)])
     # Swatches for the framework's own tests.
     for i, colour in enumerate((RED, LIME, BLUE, YELLOW)):
         out[f"swatch-{i}.bmp"] = lambda p, c=colour: write_swatch(p, c)
