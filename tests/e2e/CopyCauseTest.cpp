@@ -41,7 +41,7 @@ TEST_F(CopyCause, NoRoomOnTheDiskIsToldAsSuch) {
     SetProgramFilesValue("H:\\Program Files");
     CopyTree("D:\\", "F:\\");
     Replace("F:\\Pimlo\\Pimlo.exe", Edition(9 << 20));
-    EXPECT_EQ(Texts{DiskFull(title[0])}, RunEveryTitle("F:\\SETUP.EXE"));
+    EXPECT_EQ(Texts{DiskFull(TitleName("Pimlo"))}, RunEveryTitle("F:\\SETUP.EXE"));
     const std::string root = "H:\\Program Files\\Quenvik\\";
     EXPECT_EQ(Texts{"Pimlo.ico"}, ListFolder(root + "Pimlo"));
     EXPECT_EQ(ReadFile("D:\\Zig2\\Zig2.exe"), ReadFile(root + "Zig2\\Zig2.exe"));
@@ -53,7 +53,7 @@ TEST_F(CopyCause, ADiscThatCannotBeReadIsToldAsSuch) {
     EmptyDrive("J:");
     CopyTree("D:\\", "J:\\");
     Replace("J:\\Pimlo\\Pimlo.exe", Edition(4 << 20));
-    EXPECT_EQ(Texts{CopyFailed(title[0])}, RunEveryTitle("I:\\SETUP.EXE"));
+    EXPECT_EQ(Texts{CopyFailed(TitleName("Pimlo"))}, RunEveryTitle("I:\\SETUP.EXE"));
     EXPECT_EQ(Texts{"Pimlo.ico"}, ListFolder(kInstallRoot + "\\Pimlo"));
 }
 
@@ -72,7 +72,7 @@ TEST_F(CopyCause, ATitleRunningIsToldToBeClosedAndKeepsItsProgram) {
     ASSERT_TRUE(PollUntil([&] { return Launched(program); })) << "the installed title did not start";
     Replace("F:\\Pimlo\\Pimlo.exe", Edition(1 << 20));
 
-    EXPECT_EQ(Texts{TitleInUse(title[0])}, RunEveryTitle("F:\\SETUP.EXE"));
+    EXPECT_EQ(Texts{TitleInUse(TitleName("Pimlo"))}, RunEveryTitle("F:\\SETUP.EXE"));
     EXPECT_TRUE(ReadFile(program) == installed) << "the running title's program was changed";
     EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(kInstallRoot + "\\Pimlo"));
 }

@@ -16,21 +16,20 @@ TEST_F(CopyInPlace, FilesThatAreTheirOwnSourceAreLeftAsTheyAreWithNoBox) {
     ASSERT_TRUE(GetFileAttributesExA(program.c_str(), GetFileExInfoStandard, &before));
 
     SetupProcess setup(kInstallRoot + "\\SETUP.EXE");
-    ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+    ASSERT_TRUE(Select(setup, TitleFolders())) << setup.Describe();
     HWND panel = nullptr;
     EXPECT_EQ(Texts{}, AnswerBoxesUntil(setup, Visible(IsPanel), &panel));
     ASSERT_TRUE(panel) << setup.Describe();
     EXPECT_TRUE(QuitAndEnd(setup, panel));
 
     EXPECT_TRUE(TitlesInstalledFrom("D:\\"));
-    for (const char* title : kTitleFolders) {
-        const std::string f = title;
+    for (const std::string& f : TitleFolders()) {
         EXPECT_EQ((Texts{f + ".exe", f + ".ico"}), ListFolder(kInstallRoot + "\\" + f)) << "a copy left beside";
     }
     EXPECT_EQ(attributes, GetFileAttributesA(program.c_str()));
     WIN32_FILE_ATTRIBUTE_DATA after;
     ASSERT_TRUE(GetFileAttributesExA(program.c_str(), GetFileExInfoStandard, &after));
     EXPECT_EQ(0, CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime)) << "the program was rewritten";
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Exists(Link(i))) << Link(i);
+    for (const std::string& f : TitleFolders()) EXPECT_TRUE(Exists(Link(f))) << Link(f);
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "install/Catalogue.h"
 #include "res/resource.h"
 
 SetupProcess::SetupProcess(const std::string& exe, const std::string& folder) {
@@ -109,7 +110,11 @@ std::string SetupProcess::Describe() const {
     return out.str();
 }
 
-bool IsSelection(HWND w) { return GetDlgItem(w, IDC_INSTALL_TITLE1) && GetDlgItem(w, IDOK); }
+bool IsSelection(HWND w) {
+    for (const CatalogueEntry& e : kCatalogue)
+        if (e.copyFiles && !GetDlgItem(w, e.checkboxId)) return false;
+    return GetDlgItem(w, IDOK) != nullptr;
+}
 bool IsNotice(HWND w) {
     return GetDlgItem(w, IDC_WAIT_TEXT) && GetDlgItem(w, IDC_WAIT_ICON) && !GetDlgItem(w, IDOK);
 }

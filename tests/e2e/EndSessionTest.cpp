@@ -22,7 +22,7 @@ TEST_F(EndSession, IsRefusedByTheNoticeWhileTheRunWorksAndAllowedAtThePanel) {
     ASSERT_TRUE(Pad("F:\\Pimlo\\Pimlo.exe", 256));
     RemoveTree("F:\\Nessa");
     SetupProcess setup("F:\\SETUP.EXE");
-    HWND selection = Select(setup, true, true, true);
+    HWND selection = Select(setup, TitleFolders());
     ASSERT_TRUE(selection) << setup.Describe();
     HWND notice = setup.Await(Visible(IsNotice));
     ASSERT_TRUE(notice) << setup.Describe();

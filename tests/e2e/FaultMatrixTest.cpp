@@ -64,17 +64,17 @@ protected:
 TEST_F(FaultMatrix, MediumMissingOneTitlesFiles) {
     RemoveTree("F:\\Zig2");
     Run(nullptr, [&](SetupProcess& setup, HWND panel) {
-        EXPECT_TRUE(ItemShown(panel, IDC_LAUNCH_TITLE2));
+        EXPECT_TRUE(ItemShown(panel, EntryOf("Zig2").buttonId));
         // Nothing starts and nothing is said; the next click still works.
-        Click(panel, IDC_LAUNCH_TITLE2);
-        Click(panel, IDC_LAUNCH_DEMO);
+        Click(panel, EntryOf("Zig2").buttonId);
+        Click(panel, kDemo.buttonId);
         ASSERT_TRUE(PollUntil([] { return Launched("F:\\Demo\\Demo.exe"); })) << "the demo did not start";
         EXPECT_EQ(1u, LaunchRecord().size());
         EXPECT_FALSE(setup.Await(Visible(IsMessageBox), 0));
     });
-    EXPECT_EQ(Texts{CopyFailed(title[1])}, seen);
+    EXPECT_EQ(Texts{CopyFailed(TitleName("Zig2"))}, seen);
     EXPECT_TRUE(Exists(std::string(kInstallRoot) + "\\Zig2"));
-    EXPECT_TRUE(Exists(Link(1)));
+    EXPECT_TRUE(Exists(Link("Zig2")));
     EXPECT_FALSE(Exists(std::string(kInstallRoot) + "\\Zig2\\Zig2.exe"));
     EXPECT_TRUE(Exists("F:\\Demo\\Demo.exe"));
     EXPECT_EQ(Texts{}, WrittenOutside({kInstallRoot, menu}));
@@ -83,10 +83,10 @@ TEST_F(FaultMatrix, MediumMissingOneTitlesFiles) {
 TEST_F(FaultMatrix, MediumMissingOneTitlesIcon) {
     ASSERT_TRUE(DeleteFileA("F:\\Nessa\\Nessa.ico"));
     Run();
-    EXPECT_EQ(Texts{CopyFailed(title[2])}, seen);
+    EXPECT_EQ(Texts{CopyFailed(TitleName("Nessa"))}, seen);
     EXPECT_EQ(ReadFile("F:\\Nessa\\Nessa.exe"), ReadFile(std::string(kInstallRoot) + "\\Nessa\\Nessa.exe"));
     EXPECT_FALSE(Exists(std::string(kInstallRoot) + "\\Nessa\\Nessa.ico"));
-    EXPECT_TRUE(Exists(Link(2)));
+    EXPECT_TRUE(Exists(Link("Nessa")));
     EXPECT_EQ(Texts{}, WrittenOutside({kInstallRoot, menu}));
 }
 
@@ -104,7 +104,7 @@ TEST_F(FaultMatrix, SourceDriveWithNoDisk) {
         EXPECT_TRUE(PollUntil([] { return !Exists("F:\\"); })) << "the disk did not go";
     });
     CreateDirectoryA(unixFolder.c_str(), nullptr);
-    EXPECT_EQ((Texts{CopyFailed(title[0]), CopyFailed(title[1]), CopyFailed(title[2])}), seen);
+    EXPECT_EQ((Texts{CopyFailed(TitleName("Pimlo")), CopyFailed(TitleName("Zig2")), CopyFailed(TitleName("Nessa"))}), seen);
     EXPECT_TRUE(Exists(DemoLink()));
     EXPECT_EQ((std::vector<std::string>{"Nessa", "Pimlo", "Zig2"}), ListFolder(kInstallRoot));
     for (const char* f : {"Pimlo", "Zig2", "Nessa"}) EXPECT_EQ(Texts{}, ListFolder(std::string(kInstallRoot) + "\\" + f));
@@ -116,11 +116,11 @@ TEST_F(FaultMatrix, InstallRootParentReadOnly) {
     SetProgramFilesValue("Z:\\proc");
     Run();
     const std::string root = "Z:\\proc\\Quenvik\\";
-    EXPECT_EQ((Texts{kInvalidPath, kInvalidPath, InstallFailed(title[0], root + "Pimlo"), kInvalidPath,
-                     InstallFailed(title[1], root + "Zig2"), kInvalidPath, InstallFailed(title[2], root + "Nessa")}),
+    EXPECT_EQ((Texts{kInvalidPath, kInvalidPath, InstallFailed(TitleName("Pimlo"), root + "Pimlo"), kInvalidPath,
+                     InstallFailed(TitleName("Zig2"), root + "Zig2"), kInvalidPath, InstallFailed(TitleName("Nessa"), root + "Nessa")}),
               seen);
     EXPECT_FALSE(Exists("Z:\\proc\\Quenvik"));
-    EXPECT_TRUE(Exists(Link(0)));
+    EXPECT_TRUE(Exists(Link("Pimlo")));
     EXPECT_EQ(Texts{}, WrittenOutside({menu}));
 }
 
@@ -128,9 +128,9 @@ TEST_F(FaultMatrix, FileWhereATitleFolderShouldBe) {
     CreateDirectoryA("C:\\Program Files\\Quenvik", nullptr);
     WriteFile("C:\\Program Files\\Quenvik\\Pimlo", "in the way");
     Run();
-    EXPECT_EQ(Texts{InstallFailed(title[0], "C:\\Program Files\\Quenvik\\Pimlo")}, seen);
+    EXPECT_EQ(Texts{InstallFailed(TitleName("Pimlo"), "C:\\Program Files\\Quenvik\\Pimlo")}, seen);
     EXPECT_EQ("in the way", ReadFile("C:\\Program Files\\Quenvik\\Pimlo"));
-    EXPECT_TRUE(Exists(Link(0)));
+    EXPECT_TRUE(Exists(Link("Pimlo")));
     EXPECT_TRUE(Exists("C:\\Program Files\\Quenvik\\Zig2\\Zig2.exe"));
     EXPECT_EQ(Texts{}, WrittenOutside({kInstallRoot, menu}));
 }
@@ -144,7 +144,7 @@ class RegistryValue : public FaultMatrix, public testing::WithParamInterface<Reg
 TEST_P(RegistryValue, FallsBackToTheWindowsDrive) {
     GetParam().apply();
     Run(nullptr, [](SetupProcess&, HWND panel) {
-        Click(panel, IDC_LAUNCH_TITLE3);
+        Click(panel, EntryOf("Nessa").buttonId);
         EXPECT_TRUE(PollUntil([] { return Launched("C:\\Quenvik\\Nessa\\Nessa.exe"); })) << "title 3 did not start";
     });
     EXPECT_EQ(Texts{}, seen);
@@ -209,7 +209,7 @@ TEST_P(ProgramFilesValueOf, CharactersRefusesThePathsPast259AndCutsNone) {
     const std::string base = "C:\\" + std::string(GetParam() - 3, 'r');
     SetProgramFilesValue(base.c_str());
     Run(nullptr, [&](SetupProcess&, HWND panel) {
-        Click(panel, IDC_LAUNCH_TITLE2);
+        Click(panel, EntryOf("Zig2").buttonId);
         EXPECT_TRUE(PollUntil([&] { return Launched(base + "\\Quenvik\\Zig2\\Zig2.exe"); })) << "title 2 did not start";
     });
     const std::string root = base + "\\Quenvik\\";
@@ -218,8 +218,8 @@ TEST_P(ProgramFilesValueOf, CharactersRefusesThePathsPast259AndCutsNone) {
     EXPECT_EQ((Texts{kInvalidPath, kInvalidPath}), seen);
     EXPECT_EQ((Texts{"UNINST.EXE", "Zig2"}), ListFolder(root.substr(0, root.size() - 1)));
     EXPECT_EQ(ReadFile("F:\\Zig2\\Zig2.exe"), ReadFile(zig2));
-    EXPECT_EQ(zig2, LinkTarget(WideOf(Link(1))));
-    EXPECT_EQ((Texts{"Demo", title[1]}), ListFolder(menu));
+    EXPECT_EQ(zig2, LinkTarget(WideOf(Link("Zig2"))));
+    EXPECT_EQ((Texts{"Demo", TitleName("Zig2")}), ListFolder(menu));
     for (const auto& entry : after)
         if (entry.first.rfind(base, 0) == 0) {
             EXPECT_LE(entry.first.size(), MAX_PATH - 1) << entry.first;
@@ -272,7 +272,7 @@ TEST_P(ProgramFilesOutsideTheCodePage, IsTheRealFolderOrTheWindowsDriveAndNeverA
     ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_LOCAL_MACHINE, kRegistryKey, "ProgramFilesDir", kFolder));
     Run();
     EXPECT_EQ(Texts{}, seen);
-    for (const char* f : kTitleFolders) {
+    for (const std::string& f : TitleFolders()) {
         const std::wstring real = kFolder + L"\\Quenvik\\" + WideOf(f) + L"\\" + WideOf(f) + L".exe";
         const std::string fallback = std::string(kFallbackRoot) + "\\" + f + "\\" + f + ".exe";
         EXPECT_EQ(there, GetFileAttributesW(real.c_str()) != INVALID_FILE_ATTRIBUTES) << f;
@@ -314,6 +314,6 @@ TEST_F(FaultMatrix, SecondRunOverAFirst) {
     EXPECT_EQ(ReadFile("F:\\Zig2\\Zig2.exe"), ReadFile(root + "Zig2\\Zig2.exe"));
     for (const std::string& copy : copies)
         EXPECT_FALSE(GetFileAttributesA(copy.c_str()) & FILE_ATTRIBUTE_READONLY) << copy;
-    EXPECT_TRUE(Exists(Link(0)));
+    EXPECT_TRUE(Exists(Link("Pimlo")));
 }
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(HardMedia, AFullDiskKeepsTheInstalledProgramAndWithRoomAgainTheNewEdition
     const std::string edition = Edition(old, size);
     Replace("F:\\Pimlo\\Pimlo.exe", edition);
 
-    EXPECT_EQ(Texts{DiskFull(title[0])}, RunEveryTitle("F:\\SETUP.EXE"));
+    EXPECT_EQ(Texts{DiskFull(TitleName("Pimlo"))}, RunEveryTitle("F:\\SETUP.EXE"));
     EXPECT_TRUE(ReadFile(program) == old) << "the installed program was not kept: " << ReadFile(program).size()
                                           << " bytes where " << old.size() << " stood";
     EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(root + "Pimlo"));
@@ -143,7 +143,7 @@ TEST_F(HardMedia, AReadErrorKeepsTheInstalledProgramAndIsToldOnce) {
     ASSERT_EQ(ReadFile("D:\\Pimlo\\Pimlo.exe"), old);
 
     Replace("J:\\Pimlo\\Pimlo.exe", Edition(old, 4 << 20));
-    EXPECT_EQ(Texts{CopyFailed(title[0])}, RunEveryTitle("I:\\SETUP.EXE"));
+    EXPECT_EQ(Texts{CopyFailed(TitleName("Pimlo"))}, RunEveryTitle("I:\\SETUP.EXE"));
     EXPECT_TRUE(ReadFile(program) == old) << "the installed program was not kept: " << ReadFile(program).size()
                                           << " bytes where " << old.size() << " stood";
     EXPECT_EQ((Texts{"Pimlo.exe", "Pimlo.ico"}), ListFolder(root + "Pimlo"));
@@ -159,7 +159,7 @@ TEST_F(HardMedia, TheNoticeAnswersThroughoutACopyFromADiscAtACdsSpeed) {
     Replace("L:\\Pimlo\\Pimlo.exe", edition);
 
     SetupProcess setup("K:\\SETUP.EXE");
-    ASSERT_TRUE(Select(setup, true, false, false)) << setup.Describe();
+    ASSERT_TRUE(Select(setup, {"Pimlo"})) << setup.Describe();
     HWND notice = setup.Await(Visible(IsNotice));
     ASSERT_TRUE(notice) << setup.Describe();
     const Probes probes = ProbeUntilTheNoticeGoes(setup, notice);
@@ -190,7 +190,7 @@ TEST_F(HardMedia, ARunEndedMidCopyLeavesNothingBehindOnceTheSetupRunsAgain) {
         Replace("N:\\Pimlo\\Pimlo.exe", edition);
         {
             SetupProcess setup("M:\\SETUP.EXE");
-            ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+            ASSERT_TRUE(Select(setup, TitleFolders())) << setup.Describe();
             ASSERT_TRUE(EndWhileCopying(setup, folder, 3 << 20));
         }
         ASSERT_GT(CopyUnderWay(folder), 0u) << "the ended run left no copy behind";
@@ -216,7 +216,7 @@ TEST_F(HardMedia, ALeftoverThatTakesTheRoomOfASmallVolumeDoesNotStopTheNextRun) 
     Replace("N:\\Pimlo\\Pimlo.exe", edition);
     {
         SetupProcess setup("M:\\SETUP.EXE");
-        ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+        ASSERT_TRUE(Select(setup, TitleFolders())) << setup.Describe();
         ASSERT_TRUE(EndWhileCopying(setup, folder, 3 << 20));
     }
     ULARGE_INTEGER free = {};
@@ -241,7 +241,7 @@ TEST_F(HardMedia, TheNoticeAnswersThroughAReadThatStallsForSeconds) {
     Replace("N:\\Pimlo\\Pimlo.exe", edition);
 
     SetupProcess setup("M:\\SETUP.EXE");
-    ASSERT_TRUE(Select(setup, true, false, false)) << setup.Describe();
+    ASSERT_TRUE(Select(setup, {"Pimlo"})) << setup.Describe();
     HWND notice = setup.Await(Visible(IsNotice));
     ASSERT_TRUE(notice) << setup.Describe();
     const Probes probes = ProbeUntilTheNoticeGoes(setup, notice);

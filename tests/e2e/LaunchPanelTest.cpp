@@ -98,7 +98,7 @@ TEST_P(LaunchPanelOnScreen, ShowsEveryEntryWholeAndQuitterUncovered) {
         SetWindowPos(selection, nullptr, c.selectionX, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         ASSERT_TRUE(PollUntil([&] { return ScreenRect(selection).left == c.selectionX; }));
     }
-    ASSERT_TRUE(Select(setup, true, c.title2, true)) << setup.Describe();
+    ASSERT_TRUE(Select(setup, c.title2 ? TitleFolders() : std::vector<std::string>{"Pimlo", "Nessa"})) << setup.Describe();
     HWND panel = setup.Await(Visible(IsPanel));
     ASSERT_TRUE(panel) << setup.Describe();
     setup.AwaitIdle();
@@ -108,15 +108,13 @@ TEST_P(LaunchPanelOnScreen, ShowsEveryEntryWholeAndQuitterUncovered) {
     struct Entry {
         int button, label;
     };
-    const Entry all[] = {{IDC_LAUNCH_TITLE1, IDC_LABEL_TITLE1},
-                         {IDC_LAUNCH_TITLE2, IDC_LABEL_TITLE2},
-                         {IDC_LAUNCH_TITLE3, IDC_LABEL_TITLE3},
-                         {IDC_LAUNCH_DEMO, IDC_LABEL_DEMO}};
-    EXPECT_EQ(c.title2, ItemShown(panel, IDC_LAUNCH_TITLE2));
+    std::vector<Entry> all;
+    for (const CatalogueEntry& e : kCatalogue) all.push_back({static_cast<int>(e.buttonId), static_cast<int>(e.labelId)});
+    EXPECT_EQ(c.title2, ItemShown(panel, EntryOf("Zig2").buttonId));
     int previousTop = 0;
     bool first = true;
     for (const Entry& e : all) {
-        if (e.button == IDC_LAUNCH_TITLE2 && !c.title2) continue;
+        if (e.button == static_cast<int>(EntryOf("Zig2").buttonId) && !c.title2) continue;
         SCOPED_TRACE("button " + std::to_string(e.button));
         ASSERT_TRUE(ItemShown(panel, e.button));
         const RECT button = ItemRect(panel, e.button);
@@ -228,7 +226,7 @@ TEST_P(LaunchPanelByKeyboard, NamesTheButtonsTabsFromTheTopShowsTheFocusAndEnter
     const KeyboardCase& c = GetParam();
     ComInit com;
     SetupProcess setup;
-    ASSERT_TRUE(Select(setup, true, c.title2, true)) << setup.Describe();
+    ASSERT_TRUE(Select(setup, c.title2 ? TitleFolders() : std::vector<std::string>{"Pimlo", "Nessa"})) << setup.Describe();
     HWND panel = setup.Await(Visible(IsPanel));
     ASSERT_TRUE(panel) << setup.Describe();
     setup.AwaitIdle();
@@ -237,10 +235,10 @@ TEST_P(LaunchPanelByKeyboard, NamesTheButtonsTabsFromTheTopShowsTheFocusAndEnter
         int button, label;
         std::string name;
     };
-    std::vector<Entry> shown = {{IDC_LAUNCH_TITLE1, IDC_LABEL_TITLE1, title[0]}};
-    if (c.title2) shown.push_back({IDC_LAUNCH_TITLE2, IDC_LABEL_TITLE2, title[1]});
-    shown.push_back({IDC_LAUNCH_TITLE3, IDC_LABEL_TITLE3, title[2]});
-    shown.push_back({IDC_LAUNCH_DEMO, IDC_LABEL_DEMO, "Demo"});
+    std::vector<Entry> shown;
+    for (const CatalogueEntry& e : kCatalogue)
+        if (c.title2 || e.folder != std::string("Zig2"))
+            shown.push_back({static_cast<int>(e.buttonId), static_cast<int>(e.labelId), TitleName(e.folder)});
     for (const Entry& e : shown) {
         SCOPED_TRACE(e.name);
         EXPECT_EQ(e.name, ItemText(panel, e.label));
@@ -250,7 +248,7 @@ TEST_P(LaunchPanelByKeyboard, NamesTheButtonsTabsFromTheTopShowsTheFocusAndEnter
 
     HWND quit = GetDlgItem(panel, IDCANCEL);
     ASSERT_TRUE(PollUntil([&] { return FocusOf(panel) == quit; }, 5000)) << "the focus does not start on Quitter";
-    HWND first = GetDlgItem(panel, IDC_LAUNCH_TITLE1);
+    HWND first = GetDlgItem(panel, EntryOf("Pimlo").buttonId);
     const RECT face = ScreenRect(first);
     const std::vector<COLORREF> unfocused = ScreenPixels(face);
 

@@ -65,7 +65,7 @@ protected:
 // started afterwards with no restart of the server.
 TEST_F(LinkClassMissing, EveryEntryIsToldOnceAndTheRunGoesOn) {
     SetupProcess setup;
-    ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+    ASSERT_TRUE(Select(setup, TitleFolders())) << setup.Describe();
     HWND panel = nullptr;
     Texts captions;
     const Texts seen = AnswerBoxesUntil(setup, Visible(IsPanel), &panel, &captions);
@@ -75,12 +75,12 @@ TEST_F(LinkClassMissing, EveryEntryIsToldOnceAndTheRunGoesOn) {
 
     EXPECT_TRUE(TitlesInstalledFrom("D:\\"));
     // The menu folders are made; no shortcut is in them.
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(Exists(menu + "\\" + title[i])) << title[i];
-        EXPECT_FALSE(Exists(Link(i))) << title[i];
+    for (const std::string& f : TitleFolders()) {
+        EXPECT_TRUE(Exists(menu + "\\" + TitleName(f))) << f;
+        EXPECT_FALSE(Exists(Link(f))) << f;
     }
     EXPECT_FALSE(Exists(DemoLink()));
-    EXPECT_TRUE(ItemShown(panel, IDC_LAUNCH_TITLE3));
+    EXPECT_TRUE(ItemShown(panel, EntryOf("Nessa").buttonId));
     EXPECT_TRUE(QuitAndEnd(setup, panel));
 }
 }  // namespace

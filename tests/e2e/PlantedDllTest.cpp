@@ -67,7 +67,7 @@ TEST_P(PlantedDlls, TypicalRunLoadsNoneOfThem) {
     SetupProcess setup(where.exe, where.folder);
     ASSERT_TRUE(setup.Await(Visible(IsSelection))) << setup.Describe();
     EXPECT_EQ((std::vector<std::string>{}), Markers()) << "loaded before the selection";
-    ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+    ASSERT_TRUE(Select(setup, TitleFolders())) << setup.Describe();
     HWND panel = nullptr;
     const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
     ASSERT_TRUE(panel) << setup.Describe();
@@ -77,16 +77,15 @@ TEST_P(PlantedDlls, TypicalRunLoadsNoneOfThem) {
     // Everything comes from the folder of the setup, not from the current one.
     const std::string source = FolderOf(where.exe);
     EXPECT_TRUE(TitlesInstalledFrom(source));
-    for (int i = 0; i < 3; ++i) {
-        const std::string f = kTitleFolders[i], program = root + f + "\\" + f + ".exe";
+    for (const std::string& f : TitleFolders()) {
+        const std::string program = root + f + "\\" + f + ".exe";
         SCOPED_TRACE(f);
-        EXPECT_NE(std::string::npos, ReadFile(Link(i)).find(program)) << "the shortcut misses its program";
+        EXPECT_NE(std::string::npos, ReadFile(Link(f)).find(program)) << "the shortcut misses its program";
     }
     EXPECT_NE(std::string::npos, ReadFile(DemoLink()).find(source + "Demo\\Demo.exe")) << DemoLink();
-    for (int id : {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE2, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO})
-        EXPECT_TRUE(ItemShown(panel, id)) << id;
+    for (const CatalogueEntry& e : kCatalogue) EXPECT_TRUE(ItemShown(panel, e.buttonId)) << e.folder;
 
-    Click(panel, IDC_LAUNCH_TITLE2);
+    Click(panel, EntryOf("Zig2").buttonId);
     const std::string started = root + "Zig2\\Zig2.exe";
     EXPECT_TRUE(PollUntil([&] { return Launched(started); })) << "title 2 did not start";
     EXPECT_TRUE(QuitAndEnd(setup, panel));

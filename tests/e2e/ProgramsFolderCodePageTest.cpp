@@ -46,16 +46,15 @@ TEST_P(ProgramsFolderCodePage, TheShortcutsAreInTheRealFolderAndNothingIsWritten
     Snapshot before, after;
     Collect("C:", skip, &before);
     SetupProcess setup;
-    ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+    ASSERT_TRUE(Select(setup, TitleFolders())) << setup.Describe();
     HWND panel = nullptr;
     const Texts seen = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
     ASSERT_TRUE(panel) << setup.Describe();
     EXPECT_EQ(Texts{}, seen);
     EXPECT_TRUE(TitlesInstalledFrom("D:\\"));
     EXPECT_TRUE(QuitAndEnd(setup, panel));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(kInstallRoot + "\\" + kTitleFolders[i] + "\\" + kTitleFolders[i] + ".exe", LinkTarget(RealLink(title[i])))
-            << title[i];
+    for (const std::string& f : TitleFolders())
+        EXPECT_EQ(kInstallRoot + "\\" + f + "\\" + f + ".exe", LinkTarget(RealLink(TitleName(f)))) << f;
     EXPECT_EQ("D:\\Demo\\Demo.exe", LinkTarget(RealLink("Demo")));
     Collect("C:", skip, &after);
     EXPECT_EQ(Texts{}, WrittenOutside(before, after, {kInstallRoot}, {realMenu}));

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "res/resource.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/Registry.h"
 #include "tests/support/Texts.h"
+#include "tests/support/Titles.h"
 
 // Whether the window stands in the middle of the screen's work area.
 inline ::testing::AssertionResult CentredOnScreen(HWND w) {
@@ -37,7 +42,6 @@ protected:
     void SetUp() override {
         Clean();
         menu = ProgramsFolder() + "\\Quenvik";
-        for (int i = 0; i < 3; ++i) title[i] = kTitleNames[i];
     }
     void TearDown() override {
         CloseSampleTitles();
@@ -53,10 +57,7 @@ public:
         RemoveTree("C:\\Program.exe");
         // The last run may have left F: read-only, as a CD; only root could then clear it.
         if (Exists("F:\\")) SetMediumWritable(true);
-        RemoveTree("F:\\Pimlo");
-        RemoveTree("F:\\Zig2");
-        RemoveTree("F:\\Nessa");
-        RemoveTree("F:\\Demo");
+        for (const CatalogueEntry& e : kCatalogue) RemoveTree(std::string("F:\\") + e.folder);
         RemoveTree("F:\\SETUP.EXE");
         RemoveTree("F:\\UNINST.EXE");
         // The remover lies in the install root, removed above; its entries go too.
@@ -72,20 +73,25 @@ public:
     }
 
 protected:
-    std::string Link(int i) const { return menu + "\\" + title[i] + "\\" + title[i] + ".Lnk"; }
-    std::string DemoLink() const { return menu + "\\Demo\\Demo.Lnk"; }
+    // The shortcut of the title installed as `folder`, in its menu folder.
+    std::string Link(const std::string& folder) const {
+        return menu + "\\" + TitleName(folder) + "\\" + TitleName(folder) + ".Lnk";
+    }
+    std::string DemoLink() const { return menu + "\\" + kDemo.fixedName + "\\" + kDemo.fixedName + ".Lnk"; }
 
-    // Waits for the selection, sets the boxes and presses OK.
-    HWND Select(SetupProcess& setup, bool t1, bool t2, bool t3) {
+    // Waits for the selection, ticks the titles installed as `folders` and no other, and presses OK.
+    HWND Select(SetupProcess& setup, const std::vector<std::string>& folders) {
         HWND selection = setup.Await(Visible(IsSelection));
         if (!selection) return nullptr;
-        const bool want[] = {t1, t2, t3};
-        const int ids[] = {IDC_INSTALL_TITLE1, IDC_INSTALL_TITLE2, IDC_INSTALL_TITLE3};
-        for (int i = 0; i < 3; ++i)
-            if (!want[i]) Click(selection, ids[i]);
+        auto wanted = [&](const CatalogueEntry& e) {
+            return std::find(folders.begin(), folders.end(), e.folder) != folders.end();
+        };
+        for (const std::string& f : folders) EXPECT_TRUE(EntryOf(f).copyFiles) << f << " is no title";
+        for (const CatalogueEntry& e : kCatalogue)
+            if (e.copyFiles && !wanted(e)) Click(selection, e.checkboxId);
         PollUntil([&] {
-            for (int i = 0; i < 3; ++i)
-                if ((CheckState(selection, ids[i]) == BST_CHECKED) != want[i]) return false;
+            for (const CatalogueEntry& e : kCatalogue)
+                if (e.copyFiles && (CheckState(selection, e.checkboxId) == BST_CHECKED) != wanted(e)) return false;
             return true;
         });
         Click(selection, IDOK);
@@ -96,7 +102,7 @@ protected:
     // returns the texts of the boxes.
     std::vector<std::string> RunEveryTitle(const std::string& exe) {
         SetupProcess setup(exe);
-        EXPECT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+        EXPECT_TRUE(Select(setup, TitleFolders())) << setup.Describe();
         HWND panel = nullptr;
         const auto seen = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
         EXPECT_TRUE(panel) << setup.Describe();
@@ -120,7 +126,7 @@ protected:
     // Each title's program and icon under the install root hold the bytes of those on the medium
     // at `medium` (a folder, with its trailing separator).
     ::testing::AssertionResult TitlesInstalledFrom(const std::string& medium) const {
-        for (const char* f : kTitleFolders) {
+        for (const std::string& f : TitleFolders()) {
             for (const char* ext : {".exe", ".ico"}) {
                 const std::string from = medium + f + "\\" + f + ext;
                 const std::string to = kInstallRoot + "\\" + f + "\\" + f + ext;
@@ -132,9 +138,5 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // The medium's folder of each title, in catalogue order.
-    static constexpr const char* kTitleFolders[] = {"Pimlo", "Zig2", "Nessa"};
-
     std::string menu;
-    std::string title[3];
 };

@@ -72,7 +72,7 @@ TEST_P(SecondSetup, EndsAtOnceBringsTheFirstForwardAndTheFirstCompletesWithNoBox
     HWND selection = first.Await(Visible(IsSelection));
     ASSERT_TRUE(selection) << first.Describe();
     if (when != When::AtTheSelection) {
-        ASSERT_TRUE(Select(first, true, true, true)) << first.Describe();
+        ASSERT_TRUE(Select(first, TitleFolders())) << first.Describe();
     }
     HWND worked = first.Await([&](HWND w) { return IsWorkedIn(w, when); });
     ASSERT_TRUE(worked) << first.Describe();
@@ -99,19 +99,19 @@ TEST_P(SecondSetup, EndsAtOnceBringsTheFirstForwardAndTheFirstCompletesWithNoBox
     if (when == When::AtTheSelection) {
         EXPECT_FALSE(installedBefore || Exists(kInstallRoot)) << "something was installed before OK";
         EXPECT_FALSE(Exists(menu)) << "a Start-menu folder was made before OK";
-        ASSERT_TRUE(Select(first, true, true, true)) << first.Describe();
+        ASSERT_TRUE(Select(first, TitleFolders())) << first.Describe();
     }
 
     HWND panel = nullptr;
     const std::vector<std::string> boxes = AnswerBoxesUntil(first, Visible(IsPanel), &panel);
     ASSERT_TRUE(panel) << first.Describe();
     EXPECT_EQ(std::vector<std::string>{}, boxes);
-    for (const char* f : kTitleFolders)
+    for (const std::string& f : TitleFolders())
         for (const char* ext : {".exe", ".ico"}) {
-            const std::string name = std::string(f) + "\\" + f + ext;
+            const std::string name = f + "\\" + f + ext;
             EXPECT_TRUE(SameBytes(exe.substr(0, 3) + name, kInstallRoot + "\\" + name)) << name;
         }
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Exists(Link(i))) << Link(i);
+    for (const std::string& f : TitleFolders()) EXPECT_TRUE(Exists(Link(f))) << Link(f);
     EXPECT_TRUE(Exists(DemoLink()));
     EXPECT_TRUE(QuitAndEnd(first, panel));
 }

@@ -10,11 +10,10 @@ TEST_F(Selection, ShowsThreeTickedTitlesFromTheStringTableAndCancelEndsWithNothi
     ASSERT_TRUE(selection) << setup.Describe();
 
     EXPECT_EQ("Tolvane Software", Text(selection));
-    const int ids[] = {IDC_INSTALL_TITLE1, IDC_INSTALL_TITLE2, IDC_INSTALL_TITLE3};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(title[i]);
-        EXPECT_EQ(title[i], ItemText(selection, ids[i]));
-        EXPECT_EQ(BST_CHECKED, CheckState(selection, ids[i]));
+    for (const std::string& f : TitleFolders()) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(TitleName(f), ItemText(selection, EntryOf(f).checkboxId));
+        EXPECT_EQ(BST_CHECKED, CheckState(selection, EntryOf(f).checkboxId));
     }
     EXPECT_EQ("OK", ItemText(selection, IDOK));
     EXPECT_EQ("Annuler", ItemText(selection, IDCANCEL));
@@ -34,7 +33,7 @@ TEST_F(Selection, CloseBoxAndEscapeCancelToo) {
         SetupProcess setup;
         HWND selection = setup.Await(Visible(IsSelection));
         ASSERT_TRUE(selection) << setup.Describe();
-        CloseBy(selection, closeBox, IDC_INSTALL_TITLE1);
+        CloseBy(selection, closeBox, EntryOf("Pimlo").checkboxId);
         ASSERT_TRUE(setup.AwaitExit()) << setup.Describe();
         EXPECT_FALSE(Exists(menu));
     }
@@ -42,7 +41,7 @@ TEST_F(Selection, CloseBoxAndEscapeCancelToo) {
 
 TEST_F(Selection, OkWithNoTitleEndsWithoutWritingOrSaying) {
     SetupProcess setup;
-    ASSERT_TRUE(Select(setup, false, false, false)) << setup.Describe();
+    ASSERT_TRUE(Select(setup, {})) << setup.Describe();
     ASSERT_TRUE(setup.AwaitExit()) << setup.Describe();
     EXPECT_FALSE(Exists(kInstallRoot));
     EXPECT_FALSE(Exists(menu));

@@ -13,7 +13,7 @@ TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnd
     // A program where an unquoted command line would start instead of the title.
     ASSERT_TRUE(CopyFileA("D:\\Pimlo\\Pimlo.exe", "C:\\Program.exe", FALSE));
     SetupProcess setup;
-    HWND selection = Select(setup, true, true, false);
+    HWND selection = Select(setup, {"Pimlo", "Zig2"});
     ASSERT_TRUE(selection) << setup.Describe();
 
     HWND panel = nullptr;
@@ -34,12 +34,11 @@ TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnd
     }
     EXPECT_FALSE(Exists(root + "Nessa"));
     EXPECT_EQ((std::vector<std::string>{"Pimlo", "UNINST.EXE", "Zig2"}), ListFolder(kInstallRoot));
-    const char* const folders[] = {"Pimlo", "Zig2"};
-    for (int i = 0; i < 2; ++i) {
-        const std::string program = root + folders[i] + "\\" + folders[i] + ".exe";
-        EXPECT_NE(std::string::npos, ReadFile(Link(i)).find(program)) << Link(i) << " misses " << program;
+    for (const std::string f : {"Pimlo", "Zig2"}) {
+        const std::string program = root + f + "\\" + f + ".exe";
+        EXPECT_NE(std::string::npos, ReadFile(Link(f)).find(program)) << Link(f) << " misses " << program;
     }
-    EXPECT_FALSE(Exists(menu + "\\" + title[2]));
+    EXPECT_FALSE(Exists(menu + "\\" + TitleName("Nessa")));
     EXPECT_TRUE(Exists(DemoLink()));
     EXPECT_EQ(3u, ListFolder(menu).size());
 
@@ -47,23 +46,23 @@ TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnd
     EXPECT_EQ("Tolvane Software", Text(panel));
     EXPECT_EQ("Quitter", ItemText(panel, IDCANCEL));
     EXPECT_EQ(kInstallDone, ItemText(panel, IDC_LAUNCH_MESSAGE));
-    EXPECT_TRUE(ItemShown(panel, IDC_LAUNCH_TITLE1));
-    EXPECT_TRUE(ItemShown(panel, IDC_LAUNCH_TITLE2));
-    EXPECT_FALSE(ItemShown(panel, IDC_LAUNCH_TITLE3));
-    EXPECT_TRUE(ItemShown(panel, IDC_LAUNCH_DEMO));
-    EXPECT_EQ(ItemRect(panel, IDC_LAUNCH_TITLE1).top + 64, ItemRect(panel, IDC_LAUNCH_TITLE2).top);
-    EXPECT_EQ(ItemRect(panel, IDC_LAUNCH_TITLE2).top + 64, ItemRect(panel, IDC_LAUNCH_DEMO).top);
-    EXPECT_EQ(title[0], ItemText(panel, IDC_LABEL_TITLE1));
-    EXPECT_EQ(title[1], ItemText(panel, IDC_LABEL_TITLE2));
-    EXPECT_EQ("Demo", ItemText(panel, IDC_LABEL_DEMO));
+    EXPECT_TRUE(ItemShown(panel, EntryOf("Pimlo").buttonId));
+    EXPECT_TRUE(ItemShown(panel, EntryOf("Zig2").buttonId));
+    EXPECT_FALSE(ItemShown(panel, EntryOf("Nessa").buttonId));
+    EXPECT_TRUE(ItemShown(panel, kDemo.buttonId));
+    EXPECT_EQ(ItemRect(panel, EntryOf("Pimlo").buttonId).top + 64, ItemRect(panel, EntryOf("Zig2").buttonId).top);
+    EXPECT_EQ(ItemRect(panel, EntryOf("Zig2").buttonId).top + 64, ItemRect(panel, kDemo.buttonId).top);
+    EXPECT_EQ(TitleName("Pimlo"), ItemText(panel, EntryOf("Pimlo").labelId));
+    EXPECT_EQ(TitleName("Zig2"), ItemText(panel, EntryOf("Zig2").labelId));
+    EXPECT_EQ("Demo", ItemText(panel, kDemo.labelId));
 
     // A click starts exactly the copied program, maximised, and the panel stays.
-    Click(panel, IDC_LAUNCH_TITLE1);
+    Click(panel, EntryOf("Pimlo").buttonId);
     const std::string installed = root + "Pimlo\\Pimlo.exe";
     ASSERT_TRUE(PollUntil([&] { return Launched(installed); })) << "title 1 did not start";
     EXPECT_EQ(SW_SHOWMAXIMIZED, LaunchShowCommand(installed));
     EXPECT_FALSE(Launched("C:\\Program.exe")) << "a prefix of the path was started";
-    Click(panel, IDC_LAUNCH_DEMO);
+    Click(panel, kDemo.buttonId);
     ASSERT_TRUE(PollUntil([] { return Launched("D:\\Demo\\Demo.exe"); })) << "the demo did not start";
     EXPECT_TRUE(Shown(panel));
 
@@ -81,18 +80,18 @@ TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnd
 
 TEST_F(SetupRun, Titles1And3LeaveTitle2OutEverywhere) {
     SetupProcess setup;
-    ASSERT_TRUE(Select(setup, true, false, true)) << setup.Describe();
+    ASSERT_TRUE(Select(setup, {"Pimlo", "Nessa"})) << setup.Describe();
     HWND panel = setup.Await(Visible(IsPanel));
     ASSERT_TRUE(panel) << setup.Describe();
 
     EXPECT_EQ((std::vector<std::string>{"Nessa", "Pimlo", "UNINST.EXE"}), ListFolder(kInstallRoot));
-    EXPECT_FALSE(Exists(menu + "\\" + title[1]));
-    EXPECT_TRUE(Exists(Link(2)));
+    EXPECT_FALSE(Exists(menu + "\\" + TitleName("Zig2")));
+    EXPECT_TRUE(Exists(Link("Nessa")));
     EXPECT_TRUE(Exists(DemoLink()));
-    EXPECT_FALSE(ItemShown(panel, IDC_LAUNCH_TITLE2));
-    EXPECT_FALSE(ItemShown(panel, IDC_LABEL_TITLE2));
-    EXPECT_EQ(ItemRect(panel, IDC_LAUNCH_TITLE1).top + 64, ItemRect(panel, IDC_LAUNCH_TITLE3).top);
-    EXPECT_EQ(ItemRect(panel, IDC_LAUNCH_TITLE3).top + 64, ItemRect(panel, IDC_LAUNCH_DEMO).top);
+    EXPECT_FALSE(ItemShown(panel, EntryOf("Zig2").buttonId));
+    EXPECT_FALSE(ItemShown(panel, EntryOf("Zig2").labelId));
+    EXPECT_EQ(ItemRect(panel, EntryOf("Pimlo").buttonId).top + 64, ItemRect(panel, EntryOf("Nessa").buttonId).top);
+    EXPECT_EQ(ItemRect(panel, EntryOf("Nessa").buttonId).top + 64, ItemRect(panel, kDemo.buttonId).top);
     EXPECT_TRUE(QuitAndEnd(setup, panel));
 }
 
@@ -101,7 +100,7 @@ TEST_F(SetupRun, PanelClosedByEscapeCloseBoxOrEnterStillShowsTheHint) {
     for (Way way : {kCloseBox, kEscape, kEnter}) {
         SCOPED_TRACE(way == kCloseBox ? "close box" : way == kEscape ? "Escape" : "Enter at Quitter");
         SetupProcess setup;
-        ASSERT_TRUE(Select(setup, false, true, false)) << setup.Describe();
+        ASSERT_TRUE(Select(setup, {"Zig2"})) << setup.Describe();
         HWND panel = setup.Await(Visible(IsPanel));
         ASSERT_TRUE(panel) << setup.Describe();
         if (way == kEnter)
@@ -123,19 +122,19 @@ TEST_F(SetupRun, TheKeyboardAloneInstallsLaunchesAndEnds) {
     SetupProcess setup;
     HWND selection = setup.Await(Visible(IsSelection));
     ASSERT_TRUE(selection) << setup.Describe();
-    ASSERT_TRUE(TabTo(selection, IDC_INSTALL_TITLE3)) << "Tab never reached title 3";
+    ASSERT_TRUE(TabTo(selection, EntryOf("Nessa").checkboxId)) << "Tab never reached title 3";
     ASSERT_TRUE(PressKey(selection, VK_SPACE));
-    ASSERT_TRUE(PollUntil([&] { return CheckState(selection, IDC_INSTALL_TITLE3) == BST_UNCHECKED; }))
+    ASSERT_TRUE(PollUntil([&] { return CheckState(selection, EntryOf("Nessa").checkboxId) == BST_UNCHECKED; }))
         << "Space left title 3 ticked";
-    EXPECT_EQ(BST_CHECKED, CheckState(selection, IDC_INSTALL_TITLE1));
-    EXPECT_EQ(BST_CHECKED, CheckState(selection, IDC_INSTALL_TITLE2));
+    EXPECT_EQ(BST_CHECKED, CheckState(selection, EntryOf("Pimlo").checkboxId));
+    EXPECT_EQ(BST_CHECKED, CheckState(selection, EntryOf("Zig2").checkboxId));
     ASSERT_TRUE(PressKey(selection, VK_RETURN));
 
     HWND panel = setup.Await(Visible(IsPanel));
     ASSERT_TRUE(panel) << setup.Describe();
     EXPECT_EQ((std::vector<std::string>{"Pimlo", "UNINST.EXE", "Zig2"}), ListFolder(kInstallRoot));
-    EXPECT_FALSE(ItemShown(panel, IDC_LAUNCH_TITLE3));
-    ASSERT_TRUE(TabTo(panel, IDC_LAUNCH_TITLE1)) << "Tab never reached title 1's picture button";
+    EXPECT_FALSE(ItemShown(panel, EntryOf("Nessa").buttonId));
+    ASSERT_TRUE(TabTo(panel, EntryOf("Pimlo").buttonId)) << "Tab never reached title 1's picture button";
     ASSERT_TRUE(PressKey(panel, VK_SPACE));
     const std::string installed = std::string(kInstallRoot) + "\\Pimlo\\Pimlo.exe";
     ASSERT_TRUE(PollUntil([&] { return Launched(installed); })) << "Space did not start title 1";
@@ -172,7 +171,7 @@ TEST_F(SetupRun, DoubleClicksRunTheInstallationOnceAndShowOneHint) {
 TEST_F(SetupRun, MenuFolderFailuresAreToldWhileTheNoticeIsUp) {
     WriteFile(menu, "in the way");
     SetupProcess setup;
-    HWND selection = Select(setup, true, false, false);
+    HWND selection = Select(setup, {"Pimlo"});
     ASSERT_TRUE(selection) << setup.Describe();
     HWND box = setup.Await(Visible(IsMessageBox));
     ASSERT_TRUE(box) << setup.Describe();
@@ -233,7 +232,7 @@ TEST_F(SetupRun, AMissingButtonImageIsAResourceFailureAndNothingIsInstalled) {
     ASSERT_TRUE(BreakImage("F:\\SETUP.EXE", IDB_DEMO));
     ASSERT_TRUE(SetMediumWritable(false));
     SetupProcess setup("F:\\SETUP.EXE");
-    ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+    ASSERT_TRUE(Select(setup, TitleFolders())) << setup.Describe();
     HWND box = setup.Await(Visible(IsMessageBox));
     ASSERT_TRUE(box) << setup.Describe();
     EXPECT_EQ(kResourceFailed, MessageBoxText(box));

@@ -49,7 +49,7 @@ protected:
     // Ticks every title, answers each box, and waits for the panel.
     HWND InstallAll(SetupProcess& setup) {
         EXPECT_TRUE(setup.started());
-        if (!Select(setup, true, true, true)) return nullptr;
+        if (!Select(setup, TitleFolders())) return nullptr;
         HWND panel = nullptr;
         seen = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
         return panel;
@@ -62,7 +62,7 @@ protected:
         EXPECT_EQ(Texts{}, seen);
         EXPECT_TRUE(TitlesInstalledFrom(folder));
         EXPECT_EQ(folder + "Demo\\Demo.exe", LinkTarget(DemoLink()));
-        Click(panel, IDC_LAUNCH_DEMO);
+        Click(panel, kDemo.buttonId);
         EXPECT_TRUE(PollUntil([&] { return started(folder + "Demo\\Demo.exe"); }))
             << "the demo did not start from " << folder << "; started: " << testing::PrintToString(LaunchRecord());
         EXPECT_TRUE(QuitAndEnd(setup, panel));

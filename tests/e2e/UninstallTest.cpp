@@ -284,9 +284,9 @@ protected:
     }
 
     // A whole run of the setup from the medium D: with these titles ticked; the boxes it showed.
-    std::vector<std::string> Install(bool t1, bool t2, bool t3) {
+    std::vector<std::string> Install(const std::vector<std::string>& folders) {
         SetupProcess setup;
-        if (!Select(setup, t1, t2, t3)) return {"no selection: " + setup.Describe()};
+        if (!Select(setup, folders)) return {"no selection: " + setup.Describe()};
         HWND panel = nullptr;
         std::vector<std::string> boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
         if (!panel) return {"no panel: " + setup.Describe()};
@@ -308,7 +308,9 @@ protected:
 
     // Takes title `i` off through Wine's runner, answering the question with Yes or No; the
     // texts of the boxes after the question, each answered with OK.
-    std::vector<std::string> Remove(int i, bool yes) { return RemoveBy(RemoveCommand(kTitleFolders[i]), "C:\\", yes); }
+    std::vector<std::string> Remove(const std::string& folder, bool yes) {
+        return RemoveBy(RemoveCommand(folder), "C:\\", yes);
+    }
     // The same through `command` started in `folder`.
     std::vector<std::string> RemoveBy(const std::string& command, const char* folder, bool yes) {
         Program runner(command, folder);
@@ -339,8 +341,8 @@ protected:
         return told;
     }
 
-    std::string Folder(int i) const { return root + kTitleFolders[i]; }
-    std::string MenuFolder(int i) const { return menu + "\\" + title[i]; }
+    std::string Folder(const std::string& folder) const { return root + folder; }
+    std::string MenuFolder(const std::string& folder) const { return menu + "\\" + TitleName(folder); }
     static std::string Removed(const std::string& name) {
         return name + " a \xE9t\xE9 supprim\xE9 de votre ordinateur.";
     }
@@ -353,27 +355,30 @@ protected:
 };
 
 TEST_F(Uninstall, TitlesOneAndThreeAreListedWithTheirValues) {
-    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
-    EXPECT_EQ((std::vector<std::string>{"Quenvik.Nessa|||" + title[2], "Quenvik.Pimlo|||" + title[0]}),
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo", "Nessa"}));
+    EXPECT_EQ((std::vector<std::string>{"Quenvik.Nessa|||" + TitleName("Nessa"), "Quenvik.Pimlo|||" + TitleName("Pimlo")}),
               ListedPrograms());
 
-    for (int i : {0, 2}) {
-        const std::string f = kTitleFolders[i];
+    for (const std::string f : {"Pimlo", "Nessa"}) {
         SCOPED_TRACE(f);
-        const std::string icon = Folder(i) + "\\" + f + ".ico";
-        EXPECT_EQ(title[i], EntryString(f, "DisplayName"));
+        const std::string icon = Folder(f) + "\\" + f + ".ico";
+        EXPECT_EQ(TitleName(f), EntryString(f, "DisplayName"));
         EXPECT_EQ("Tolvane Software", EntryString(f, "Publisher"));
         EXPECT_EQ(icon, EntryString(f, "DisplayIcon"));
         EXPECT_EQ(ReadFile("D:\\" + f + "\\" + f + ".ico"), ReadFile(icon)) << "no icon where DisplayIcon points";
-        EXPECT_EQ(Folder(i) + "\\", EntryString(f, "InstallLocation"));
+        EXPECT_EQ(Folder(f) + "\\", EntryString(f, "InstallLocation"));
         EXPECT_EQ("\"" + remover + "\" " + f, EntryString(f, "UninstallString"));
         EXPECT_EQ("\"" + remover + "\" /quiet " + f, EntryString(f, "QuietUninstallString"));
         EXPECT_EQ("1", EntryString(f, "NoModify"));
         EXPECT_EQ("1", EntryString(f, "NoRepair"));
-        const ULONGLONG bytes = SizeOf(Folder(i) + "\\" + f + ".exe") + SizeOf(icon);
+        const ULONGLONG bytes = SizeOf(Folder(f) + "\\" + f + ".exe") + SizeOf(icon);
         EXPECT_EQ(std::to_string((bytes + 1023) / 1024), EntryString(f, "EstimatedSize"));
         EXPECT_EQ(Today(), EntryString(f, "InstallDate"));
-        EXPECT_EQ(MenuFolder(i) + "\\", EntryString(f, "QuenvikMenuFolder"));
+        EXPECT_EQ(MenuFolder(f) + "\\", EntryString(f, "QuenvikMenuFolder"));
+        // The sample titles' own version: file version 2.5.3.17.
+        EXPECT_EQ("2.5.3.17", EntryString(f, "DisplayVersion"));
+        EXPECT_EQ("2", EntryString(f, "VersionMajor"));
+        EXPECT_EQ("5", EntryString(f, "VersionMinor"));
     }
     EXPECT_FALSE(HasEntry("Zig2"));
     EXPECT_FALSE(HasEntry("Demo"));
@@ -382,11 +387,11 @@ TEST_F(Uninstall, TitlesOneAndThreeAreListedWithTheirValues) {
 
 // A second run puts the medium's remover in place over a damaged one, as it does the titles.
 TEST_F(Uninstall, ASecondRunPutsTheMediumsRemoverInPlace) {
-    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
     WriteFile(remover, "damaged");
-    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
     EXPECT_EQ(ReadFile("D:\\UNINST.EXE"), ReadFile(remover));
-    EXPECT_EQ(std::vector<std::string>{"Quenvik.Pimlo|||" + title[0]}, ListedPrograms());
+    EXPECT_EQ(std::vector<std::string>{"Quenvik.Pimlo|||" + TitleName("Pimlo")}, ListedPrograms());
 }
 
 // A copy of the disc without the remover: the titles install, each is told once, none is listed.
@@ -396,52 +401,52 @@ TEST_F(Uninstall, WithoutTheRemoverTheTitlesInstallUnlistedAndEachIsToldOnce) {
     RemoveTree("F:\\UNINST.EXE");
     ASSERT_FALSE(Exists("F:\\UNINST.EXE"));
     SetupProcess setup("F:\\SETUP.EXE");
-    ASSERT_TRUE(Select(setup, true, true, false)) << setup.Describe();
+    ASSERT_TRUE(Select(setup, {"Pimlo", "Zig2"})) << setup.Describe();
     HWND panel = nullptr;
     const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
     ASSERT_TRUE(panel) << setup.Describe();
     EXPECT_TRUE(QuitAndEnd(setup, panel));
-    EXPECT_EQ((std::vector<std::string>{EntryFailed(title[0]), EntryFailed(title[1])}), boxes);
-    EXPECT_TRUE(Exists(Folder(0) + "\\Pimlo.exe"));
-    EXPECT_TRUE(Exists(Link(1)));
+    EXPECT_EQ((std::vector<std::string>{EntryFailed(TitleName("Pimlo")), EntryFailed(TitleName("Zig2"))}), boxes);
+    EXPECT_TRUE(Exists(Folder("Pimlo") + "\\Pimlo.exe"));
+    EXPECT_TRUE(Exists(Link("Zig2")));
     EXPECT_FALSE(Exists(remover));
     EXPECT_EQ(std::vector<std::string>{}, ListedPrograms());
 }
 
 TEST_F(Uninstall, RemovingTitleOneLeavesTitleThreeAndTheDemoAsTheyWere) {
-    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo", "Nessa"}));
     const Snapshot before = DriveC();
 
-    EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, Remove(0, true));
-    EXPECT_EQ("Voulez-vous supprimer " + title[0] + " de votre ordinateur ?", question_);
+    EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo"))}, Remove("Pimlo", true));
+    EXPECT_EQ("Voulez-vous supprimer " + TitleName("Pimlo") + " de votre ordinateur ?", question_);
     EXPECT_EQ("Tolvane Software", questionCaption_);
     EXPECT_TRUE(questionButtons_) << "not a Yes/No box";
     EXPECT_EQ("question", questionIcon_);
     EXPECT_EQ(std::vector<std::string>{"information"}, boxIcons_);
 
-    EXPECT_FALSE(Exists(Folder(0)));
-    EXPECT_FALSE(Exists(MenuFolder(0)));
+    EXPECT_FALSE(Exists(Folder("Pimlo")));
+    EXPECT_FALSE(Exists(MenuFolder("Pimlo")));
     EXPECT_FALSE(HasEntry("Pimlo"));
-    EXPECT_EQ(std::vector<std::string>{"Quenvik.Nessa|||" + title[2]}, ListedPrograms());
+    EXPECT_EQ(std::vector<std::string>{"Quenvik.Nessa|||" + TitleName("Nessa")}, ListedPrograms());
     // Everything else as it was: the same names, sizes and times of last writing.
     Snapshot expected;
     for (const auto& [path, stamp] : before)
-        if (path.rfind(SnapshotName(Folder(0)), 0) != 0 && path.rfind(SnapshotName(MenuFolder(0)), 0) != 0)
+        if (path.rfind(SnapshotName(Folder("Pimlo")), 0) != 0 && path.rfind(SnapshotName(MenuFolder("Pimlo")), 0) != 0)
             expected[path] = stamp;
     Snapshot after = DriveC();
     // The folders that held what went have a new time of last writing.
     for (const std::string& parent : {root.substr(0, root.size() - 1), menu})
         if (after.count(SnapshotName(parent))) after[SnapshotName(parent)] = expected[SnapshotName(parent)];
     EXPECT_EQ(expected, after);
-    EXPECT_EQ(ReadFile("D:\\Nessa\\Nessa.exe"), ReadFile(Folder(2) + "\\Nessa.exe"));
+    EXPECT_EQ(ReadFile("D:\\Nessa\\Nessa.exe"), ReadFile(Folder("Nessa") + "\\Nessa.exe"));
 }
 
 TEST_F(Uninstall, AnsweringNoChangesNothing) {
-    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
     const Snapshot before = DriveC();
-    EXPECT_EQ(std::vector<std::string>{}, Remove(0, false));
+    EXPECT_EQ(std::vector<std::string>{}, Remove("Pimlo", false));
     EXPECT_EQ(before, DriveC());
-    EXPECT_EQ(std::vector<std::string>{"Quenvik.Pimlo|||" + title[0]}, ListedPrograms());
+    EXPECT_EQ(std::vector<std::string>{"Quenvik.Pimlo|||" + TitleName("Pimlo")}, ListedPrograms());
 }
 
 // The last title takes the group, the demo's shortcut, the remover and the install root with it;
@@ -455,85 +460,85 @@ TEST_F(Uninstall, TheLastTitleTakesEverythingOfOursByTheNextStart) {
     };
     for (bool installAgainBeforeTheStart : {true, false}) {
         SCOPED_TRACE(installAgainBeforeTheStart ? "installed again before the start" : "then the start");
-        ASSERT_EQ(std::vector<std::string>{}, Install(false, true, false));
-        EXPECT_EQ(std::vector<std::string>{Removed(title[1])}, Remove(1, true));
-        EXPECT_FALSE(Exists(Folder(1)));
+        ASSERT_EQ(std::vector<std::string>{}, Install({"Zig2"}));
+        EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Zig2"))}, Remove("Zig2", true));
+        EXPECT_FALSE(Exists(Folder("Zig2")));
         EXPECT_FALSE(Exists(menu)) << "the group or the demo's shortcut stays";
         EXPECT_EQ(std::vector<std::string>{}, ListedPrograms());
         EXPECT_FALSE(Exists(remover)) << "the remover stays under its name";
 
         if (installAgainBeforeTheStart) {
-            ASSERT_EQ(std::vector<std::string>{}, Install(false, true, false));
+            ASSERT_EQ(std::vector<std::string>{}, Install({"Zig2"}));
             ASSERT_EQ(0, restart());
             EXPECT_EQ(ReadFile("D:\\UNINST.EXE"), ReadFile(remover)) << "the start took the new remover";
-            EXPECT_EQ(std::vector<std::string>{"Quenvik.Zig2|||" + title[1]}, ListedPrograms());
-            EXPECT_TRUE(Exists(Folder(1) + "\\Zig2.exe"));
+            EXPECT_EQ(std::vector<std::string>{"Quenvik.Zig2|||" + TitleName("Zig2")}, ListedPrograms());
+            EXPECT_TRUE(Exists(Folder("Zig2") + "\\Zig2.exe"));
         } else {
             ASSERT_EQ(0, restart());
             // Nothing of ours, and nothing else, is left; the folders that held ours have a new time.
             EXPECT_EQ(std::vector<std::string>{}, WrittenOutside(clean, DriveC(), {kInstallRoot, menu}));
             EXPECT_FALSE(Exists(kInstallRoot));
             EXPECT_EQ(std::vector<std::string>{}, PendingRenames());
-            for (const char* f : kTitleFolders) EXPECT_FALSE(HasEntry(f)) << f;
+            for (const std::string& f : TitleFolders()) EXPECT_FALSE(HasEntry(f)) << f;
         }
     }
 }
 
 TEST_F(Uninstall, AFileTheTitleWroteStaysWithItsFolderAndTheUserIsToldWhere) {
-    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
-    const std::string saved = Folder(0) + "\\partie.sav";
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo", "Nessa"}));
+    const std::string saved = Folder("Pimlo") + "\\partie.sav";
     WriteFile(saved, "a saved game");
 
-    EXPECT_EQ(std::vector<std::string>{Removed(title[0]) + "\n\nLes fichiers que vous avez ajout\xE9s restent dans " +
-                                       Folder(0) + "\\."},
-              Remove(0, true));
+    EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo")) + "\n\nLes fichiers que vous avez ajout\xE9s restent dans " +
+                                       Folder("Pimlo") + "\\."},
+              Remove("Pimlo", true));
     EXPECT_EQ("a saved game", ReadFile(saved));
-    EXPECT_EQ(std::vector<std::string>{"partie.sav"}, ListFolder(Folder(0)));
-    EXPECT_FALSE(Exists(MenuFolder(0)));
+    EXPECT_EQ(std::vector<std::string>{"partie.sav"}, ListFolder(Folder("Pimlo")));
+    EXPECT_FALSE(Exists(MenuFolder("Pimlo")));
     EXPECT_FALSE(HasEntry("Pimlo"));
 }
 
 // The user deleted the title's folder by hand: what is left goes, with no box for what was gone.
 TEST_F(Uninstall, ATitleWhoseFolderIsGoneLosesWhatIsLeft) {
-    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
-    RemoveTree(Folder(0));
-    EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, Remove(0, true));
-    EXPECT_FALSE(Exists(MenuFolder(0)));
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo", "Nessa"}));
+    RemoveTree(Folder("Pimlo"));
+    EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo"))}, Remove("Pimlo", true));
+    EXPECT_FALSE(Exists(MenuFolder("Pimlo")));
     EXPECT_FALSE(HasEntry("Pimlo"));
-    EXPECT_TRUE(Exists(Link(2)));
+    EXPECT_TRUE(Exists(Link("Nessa")));
 }
 
 TEST_F(Uninstall, ARunningTitleIsToldOnceAndNothingChangesUntilItEnds) {
-    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
-    const std::string program = Folder(0) + "\\Pimlo.exe";
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
+    const std::string program = Folder("Pimlo") + "\\Pimlo.exe";
     {
         Program running("\"" + program + "\"");
         ASSERT_TRUE(PollUntil([&] { return Launched(program); })) << "the title did not start";
         const Snapshot before = DriveC();
-        EXPECT_EQ(std::vector<std::string>{title[0] + " est en cours d'utilisation. Fermez-le, puis recommencez."},
-                  Remove(0, true));
+        EXPECT_EQ(std::vector<std::string>{TitleName("Pimlo") + " est en cours d'utilisation. Fermez-le, puis recommencez."},
+                  Remove("Pimlo", true));
         EXPECT_EQ(before, DriveC());
         EXPECT_TRUE(HasEntry("Pimlo"));
         CloseSampleTitles();
     }
-    EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, Remove(0, true));
-    EXPECT_FALSE(Exists(Folder(0)));
+    EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo"))}, Remove("Pimlo", true));
+    EXPECT_FALSE(Exists(Folder("Pimlo")));
     EXPECT_FALSE(HasEntry("Pimlo"));
 }
 
 TEST_F(Uninstall, QuietlyNoBoxAndTheSameEndState) {
-    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo", "Nessa"}));
     // A box would wait for an answer: the remover would not end.
     Program quiet(EntryString("Pimlo", "QuietUninstallString"));
     EXPECT_EQ(0, quiet.Exit());
-    EXPECT_FALSE(Exists(Folder(0)));
-    EXPECT_FALSE(Exists(MenuFolder(0)));
-    EXPECT_TRUE(Exists(Folder(2) + "\\Nessa.exe"));
-    EXPECT_EQ(std::vector<std::string>{"Quenvik.Nessa|||" + title[2]}, ListedPrograms());
+    EXPECT_FALSE(Exists(Folder("Pimlo")));
+    EXPECT_FALSE(Exists(MenuFolder("Pimlo")));
+    EXPECT_TRUE(Exists(Folder("Nessa") + "\\Nessa.exe"));
+    EXPECT_EQ(std::vector<std::string>{"Quenvik.Nessa|||" + TitleName("Nessa")}, ListedPrograms());
 }
 
 TEST_F(Uninstall, QuietExitCodesTellTheOutcome) {
-    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, true));
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo", "Nessa"}));
     // Title 3 stays installed throughout, so that the remover stays too.
     const struct {
         const char* arguments;
@@ -547,15 +552,15 @@ TEST_F(Uninstall, QuietExitCodesTellTheOutcome) {
         Program quiet("\"" + remover + "\" " + c.arguments);
         EXPECT_EQ(c.code, quiet.Exit());
     }
-    EXPECT_FALSE(Exists(Folder(0)));
-    EXPECT_TRUE(Exists(Folder(2) + "\\Nessa.exe"));
+    EXPECT_FALSE(Exists(Folder("Pimlo")));
+    EXPECT_TRUE(Exists(Folder("Nessa") + "\\Nessa.exe"));
 }
 
 // The entry is anyone's to change who is an administrator, or a program gone wrong: pointed at the
 // Windows folder and at another user's, it leads the remover nowhere but to our own files.
 TEST_F(Uninstall, ADamagedEntryLeadsNowhereOutsideOurFiles) {
     const std::string other = "C:\\users\\other\\Documents\\";
-    const std::string bait[] = {other + title[0] + ".Lnk", other + "Pimlo\\Pimlo.exe", other + "Pimlo\\Pimlo.ico",
+    const std::string bait[] = {other + TitleName("Pimlo") + ".Lnk", other + "Pimlo\\Pimlo.exe", other + "Pimlo\\Pimlo.ico",
                                 other + "Quenvik\\Demo\\Demo.Lnk"};
     for (const char* folder : {"C:\\users\\other", "C:\\users\\other\\Documents", "C:\\users\\other\\Documents\\Pimlo",
                                "C:\\users\\other\\Documents\\Quenvik", "C:\\users\\other\\Documents\\Quenvik\\Demo"})
@@ -565,17 +570,17 @@ TEST_F(Uninstall, ADamagedEntryLeadsNowhereOutsideOurFiles) {
         SCOPED_TRACE(damaged);
         const char* location = damaged.c_str();
         const char* menuFolder = damaged.c_str();
-        ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+        ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
         ASSERT_EQ(ERROR_SUCCESS, SetEntryString("Pimlo", "InstallLocation", location));
         ASSERT_EQ(ERROR_SUCCESS, SetEntryString("Pimlo", "DisplayIcon", std::string(location) + "Pimlo\\Pimlo.ico"));
         ASSERT_EQ(ERROR_SUCCESS, SetEntryString("Pimlo", "QuenvikMenuFolder", menuFolder));
-        EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, Remove(0, true));
+        EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo"))}, Remove("Pimlo", true));
         for (const std::string& file : bait) EXPECT_EQ("another user's", ReadFile(file)) << file;
         EXPECT_TRUE(Exists("C:\\windows\\system32\\kernel32.dll"));
         // Our own files went; the shortcut, whose folder the entry no longer names, stays.
-        EXPECT_FALSE(Exists(Folder(0)));
+        EXPECT_FALSE(Exists(Folder("Pimlo")));
         EXPECT_FALSE(HasEntry("Pimlo"));
-        EXPECT_TRUE(Exists(Link(0)));
+        EXPECT_TRUE(Exists(Link("Pimlo")));
     }
     RemoveTree("C:\\users\\other");
 }
@@ -611,29 +616,29 @@ TEST_F(Uninstall, AnEntryThatCannotBeWrittenIsToldOncePerTitle) {
         RegCloseKey(entry);
     }
 
-    const std::vector<std::string> boxes = Install(true, false, true);
+    const std::vector<std::string> boxes = Install({"Pimlo", "Nessa"});
     EXPECT_EQ(ERROR_SUCCESS, RegSetKeySecurity(list, DACL_SECURITY_INFORMATION, saved.data()));
     RegCloseKey(list);
     FreeSid(everyone);
 
-    EXPECT_EQ((std::vector<std::string>{EntryFailed(title[0]), EntryFailed(title[2])}), boxes);
+    EXPECT_EQ((std::vector<std::string>{EntryFailed(TitleName("Pimlo")), EntryFailed(TitleName("Nessa"))}), boxes);
     EXPECT_EQ(std::vector<std::string>{}, ListedPrograms());
     // The titles themselves are installed.
-    EXPECT_TRUE(Exists(Folder(0) + "\\Pimlo.exe"));
-    EXPECT_TRUE(Exists(Link(2)));
+    EXPECT_TRUE(Exists(Folder("Pimlo") + "\\Pimlo.exe"));
+    EXPECT_TRUE(Exists(Link("Nessa")));
 }
 
 // On 64-bit Windows the 32-bit setup's entries are in the 32-bit view, where the system's
 // 64-bit list looks too.
 TEST_F(Uninstall, EntriesAreInThe32BitViewAndTheSystemsOwnListShowsThem) {
-    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
     EXPECT_TRUE(HasEntry("Pimlo", KEY_WOW64_32KEY));
     BOOL wow64 = FALSE;
     if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) {
         EXPECT_FALSE(HasEntry("Pimlo", KEY_WOW64_64KEY));
     }
-    EXPECT_EQ(std::vector<std::string>{"Quenvik.Pimlo|||" + title[0]}, ListedPrograms());
-    EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, Remove(0, true));
+    EXPECT_EQ(std::vector<std::string>{"Quenvik.Pimlo|||" + TitleName("Pimlo")}, ListedPrograms());
+    EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo"))}, Remove("Pimlo", true));
     EXPECT_EQ(std::vector<std::string>{}, ListedPrograms());
 }
 // Copies of a DLL that leaves a marker when loaded, under names the system and its DLLs look
@@ -655,15 +660,15 @@ void ClearPlantedMarkers() {
 // The remover runs elevated from the install root, and whatever folder it was started in may
 // hold anything: DLLs there named like the system's are not loaded.
 TEST_F(Uninstall, TheRemoverLoadsNoDllFromBesideItOrItsCurrentFolder) {
-    ASSERT_EQ(std::vector<std::string>{}, Install(true, false, false));
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
     ClearPlantedMarkers();
     ASSERT_TRUE(SetMediumWritable(true));
     for (const std::string& folder : {root, std::string("F:\\")})
         for (const char* name : kPlanted)
             ASSERT_TRUE(CopyFileA(PLANTED_DLL, (folder + name + ".dll").c_str(), FALSE)) << folder << name;
 
-    EXPECT_EQ(std::vector<std::string>{Removed(title[0])}, RemoveBy("\"" + remover + "\" Pimlo", "F:\\", true));
-    EXPECT_FALSE(Exists(Folder(0)));
+    EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo"))}, RemoveBy("\"" + remover + "\" Pimlo", "F:\\", true));
+    EXPECT_FALSE(Exists(Folder("Pimlo")));
     EXPECT_EQ(std::vector<std::string>{}, PlantedMarkers());
     for (const char* name : kPlanted) DeleteFileA((std::string("F:\\") + name + ".dll").c_str());
     ClearPlantedMarkers();

@@ -3,6 +3,7 @@
 #include "res/resource.h"
 #include "tests/setup/ShortcutFixture.h"
 #include "tests/support/Texts.h"
+#include "tests/support/Titles.h"
 
 namespace {
 // The calls between operations, without the directory probes inside the trees.
@@ -16,7 +17,7 @@ std::vector<std::string> OperationCalls(const std::vector<std::string>& calls) {
 class InstallTitle : public OneEntryMedium {};
 
 TEST_F(InstallTitle, CopiesTheFilesAndWritesTheShortcut) {
-    const std::string name = LoadResString(IDS_TITLE1);
+    const std::string name = LoadResString(EntryOf("Pimlo").displayNameId);
     const std::string program = ops.InstallTitle(source, install, "Pimlo", name, TRUE);
     EXPECT_EQ(install + "Pimlo\\Pimlo.exe", program);
     EXPECT_EQ("program one", ReadFile(install + "Pimlo\\Pimlo.exe"));
@@ -132,8 +133,8 @@ TEST_F(InstallTitle, SecondInstallReplacesReadOnlyCopiesSilently) {
 }
 
 TEST_F(InstallTitle, DisplayNamesArriveUnchangedAsFolderAndFileNames) {
-    for (UINT id : {IDS_TITLE1, IDS_TITLE2, IDS_TITLE3}) {
-        const std::string name = LoadResString(id);
+    for (const std::string& folder : TitleFolders()) {
+        const std::string name = LoadResString(EntryOf(folder).displayNameId);
         SCOPED_TRACE(name);
         ops.InstallTitle(source, install, "Pimlo", name, TRUE);
         WIN32_FIND_DATAA found;
@@ -143,7 +144,7 @@ TEST_F(InstallTitle, DisplayNamesArriveUnchangedAsFolderAndFileNames) {
         FindClose(search);
         EXPECT_EQ(name + ".Lnk", found.cFileName);
     }
-    EXPECT_EQ(kTitleNames[1], LoadResString(IDS_TITLE2));
+    EXPECT_EQ(TitleName("Zig2"), LoadResString(EntryOf("Zig2").displayNameId));
     EXPECT_TRUE(TestApp().boxes.empty());
 }
 

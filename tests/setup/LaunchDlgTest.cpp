@@ -7,6 +7,7 @@
 #include "dialogs/LaunchDlg.h"
 #include "install/Catalogue.h"
 #include "res/resource.h"
+#include "tests/setup/PanelEntries.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Windows.h"
@@ -24,14 +25,24 @@ public:
     CBitmapButton buttons[kEntryCount];
 };
 
-const UINT kButtons[] = {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE2, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO};
-const UINT kLabels[] = {IDC_LABEL_TITLE1, IDC_LABEL_TITLE2, IDC_LABEL_TITLE3, IDC_LABEL_DEMO};
-const UINT kTexts[] = {IDS_TITLE1, IDS_TITLE2, IDS_TITLE3, IDS_DEMO};
+// Every entry's folder, in catalogue order.
+std::vector<std::string> AllFolders() {
+    std::vector<std::string> folders;
+    for (const CatalogueEntry& e : kCatalogue) folders.push_back(e.folder);
+    return folders;
+}
+
+// `count` places one below the other from `first`, 64 apart.
+std::vector<POINT> Column(POINT first, int count) {
+    std::vector<POINT> places;
+    for (int k = 0; k < count; ++k) places.push_back({first.x, first.y + 64 * k});
+    return places;
+}
 
 struct LayoutCase {
     const char* name;
     int L, T, R, B;
-    std::vector<int> entries;          // catalogue indices placed, in order
+    std::vector<std::string> entries;  // the folders of the entries placed, in order
     std::vector<POINT> buttonOrigins;  // where each lands
     POINT labelOffset;                 // label origin less button origin
     SIZE labelSize;
@@ -44,20 +55,23 @@ TEST_P(PlaceLaunchEntry, FollowsTheArithmetic) {
     ASSERT_TRUE(panel.Create());
     HWND hwnd = panel.GetSafeHwnd();
     int y = 14;
-    for (int i : c.entries)
-        panel.PlaceLaunchEntry(y, 64, kButtons[i], kLabels[i], kTexts[i], c.L, c.T, c.R, c.B,
-                               panel.buttons[i]);
+    for (const std::string& f : c.entries) {
+        const CatalogueEntry& e = EntryOf(f);
+        panel.PlaceLaunchEntry(y, 64, e.buttonId, e.labelId, e.labelTextId, c.L, c.T, c.R, c.B,
+                               panel.buttons[IndexOf(f)]);
+    }
     EXPECT_EQ(14 + 64 * static_cast<int>(c.entries.size()), y);
     panel.ShowWindow(SW_SHOWNA);
     // The template hides the titles' buttons; only those placed are shown.
-    for (int i = 0; i < kTitleCount; ++i)
-        if (std::find(c.entries.begin(), c.entries.end(), i) == c.entries.end()) {
-            EXPECT_FALSE(IsWindowVisible(GetDlgItem(hwnd, kButtons[i]))) << "entry " << i << " was not placed";
+    for (const std::string& f : TitleFolders())
+        if (std::find(c.entries.begin(), c.entries.end(), f) == c.entries.end()) {
+            EXPECT_FALSE(IsWindowVisible(GetDlgItem(hwnd, EntryOf(f).buttonId))) << f << " was not placed";
         }
     for (std::size_t k = 0; k < c.entries.size(); ++k) {
-        const int i = c.entries[k];
-        HWND button = GetDlgItem(hwnd, kButtons[i]), label = GetDlgItem(hwnd, kLabels[i]);
-        const RECT b = ItemRect(hwnd, kButtons[i]), l = ItemRect(hwnd, kLabels[i]);
+        const std::string& i = c.entries[k];
+        const CatalogueEntry& e = EntryOf(i);
+        HWND button = GetDlgItem(hwnd, e.buttonId), label = GetDlgItem(hwnd, e.labelId);
+        const RECT b = ItemRect(hwnd, e.buttonId), l = ItemRect(hwnd, e.labelId);
         EXPECT_EQ(c.buttonOrigins[k].x, b.left) << "entry " << i;
         EXPECT_EQ(c.buttonOrigins[k].y, b.top) << "entry " << i;
         EXPECT_EQ(39, b.right - b.left) << "sized to its image";
@@ -68,7 +82,8 @@ TEST_P(PlaceLaunchEntry, FollowsTheArithmetic) {
         EXPECT_EQ(c.labelSize.cy, l.bottom - l.top);
         EXPECT_TRUE(IsWindowVisible(button)) << "entry " << i;
         EXPECT_TRUE(IsWindowVisible(label)) << "entry " << i;
-        EXPECT_EQ(LoadResString(kTexts[i]), Text(label));
+        EXPECT_EQ(LoadResString(e.labelTextId), Text(label));
+        EXPECT_EQ(TitleName(i), Text(label));
     }
     panel.DestroyWindow();
 }
@@ -76,21 +91,18 @@ TEST_P(PlaceLaunchEntry, FollowsTheArithmetic) {
 INSTANTIATE_TEST_SUITE_P(
     LaunchPanel, PlaceLaunchEntry,
     testing::Values(
-        LayoutCase{"AllTitles", 120, 100, 420, 140, {0, 1, 2, 3},
-                   {{40, 74}, {40, 138}, {40, 202}, {40, 266}}, {80, 10}, {500, 13}},
-        LayoutCase{"OnlyTitle2", 120, 100, 420, 140, {1, 3}, {{40, 74}, {40, 138}}, {80, 10}, {500, 13}},
+        LayoutCase{"AllEntries", 120, 100, 420, 140, AllFolders(), Column({40, 74}, kEntryCount), {80, 10}, {500, 13}},
+        LayoutCase{"OnlyZig2", 120, 100, 420, 140, {"Zig2", kDemo.folder}, {{40, 74}, {40, 138}}, {80, 10}, {500, 13}},
         // Signed division truncates toward zero: -100 / 3 is -33.
-        LayoutCase{"NegativeLeftEdge", -100, 100, 200, 140, {3}, {{-33, 74}}, {80, 10}, {500, 13}}),
+        LayoutCase{"NegativeLeftEdge", -100, 100, 200, 140, {kDemo.folder}, {{-33, 74}}, {80, 10}, {500, 13}}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
-// The panel as the run fills it, for the titles `installed` (1 to 3), made modeless and not
+// The panel as the run fills it, for the titles installed as `installed`, made modeless and not
 // yet shown; destroyed at the end of the case.
 class OpenPanel {
 public:
-    explicit OpenPanel(std::initializer_list<int> installed) {
-        int CLaunchDlg::*const ticks[] = {&CLaunchDlg::m_bInstall1, &CLaunchDlg::m_bInstall2,
-                                          &CLaunchDlg::m_bInstall3};
-        for (int t : installed) dlg.*ticks[t - 1] = 1;
+    explicit OpenPanel(const std::vector<std::string>& installed) {
+        for (const std::string& f : installed) InstalledTick(dlg, f) = 1;
         if (dlg.Create()) hwnd = dlg.GetSafeHwnd();
     }
     ~OpenPanel() { dlg.DestroyWindow(); }
@@ -102,20 +114,21 @@ public:
 };
 
 TEST(LaunchPanel, ShowsInstalledEntriesInCatalogueOrderClosingUpFromTheTop) {
-    OpenPanel panel({1, 3});
+    OpenPanel panel({"Pimlo", "Nessa"});
     HWND hwnd = panel.hwnd;
     ASSERT_TRUE(hwnd);
-    EXPECT_TRUE(ItemShown(hwnd, IDC_LAUNCH_TITLE1));
-    EXPECT_FALSE(ItemShown(hwnd, IDC_LAUNCH_TITLE2));
-    EXPECT_FALSE(ItemShown(hwnd, IDC_LABEL_TITLE2));
-    EXPECT_TRUE(ItemShown(hwnd, IDC_LAUNCH_TITLE3));
-    EXPECT_TRUE(ItemShown(hwnd, IDC_LAUNCH_DEMO));
-    const int top1 = ItemRect(hwnd, IDC_LAUNCH_TITLE1).top;
-    EXPECT_EQ(top1 + 64, ItemRect(hwnd, IDC_LAUNCH_TITLE3).top);
-    EXPECT_EQ(top1 + 128, ItemRect(hwnd, IDC_LAUNCH_DEMO).top);
-    EXPECT_EQ(LoadResString(IDS_TITLE1), ItemText(hwnd, IDC_LABEL_TITLE1));
-    EXPECT_EQ(LoadResString(IDS_TITLE3), ItemText(hwnd, IDC_LABEL_TITLE3));
-    EXPECT_EQ("Demo", ItemText(hwnd, IDC_LABEL_DEMO));
+    const CatalogueEntry &pimlo = EntryOf("Pimlo"), &zig2 = EntryOf("Zig2"), &nessa = EntryOf("Nessa");
+    EXPECT_TRUE(ItemShown(hwnd, pimlo.buttonId));
+    EXPECT_FALSE(ItemShown(hwnd, zig2.buttonId));
+    EXPECT_FALSE(ItemShown(hwnd, zig2.labelId));
+    EXPECT_TRUE(ItemShown(hwnd, nessa.buttonId));
+    EXPECT_TRUE(ItemShown(hwnd, kDemo.buttonId));
+    const int top1 = ItemRect(hwnd, pimlo.buttonId).top;
+    EXPECT_EQ(top1 + 64, ItemRect(hwnd, nessa.buttonId).top);
+    EXPECT_EQ(top1 + 128, ItemRect(hwnd, kDemo.buttonId).top);
+    EXPECT_EQ(TitleName("Pimlo"), ItemText(hwnd, pimlo.labelId));
+    EXPECT_EQ(TitleName("Nessa"), ItemText(hwnd, nessa.labelId));
+    EXPECT_EQ("Demo", ItemText(hwnd, kDemo.labelId));
     EXPECT_EQ("Quitter", ItemText(hwnd, IDCANCEL));
     EXPECT_EQ(LoadResString(IDS_INSTALL_DONE), ItemText(hwnd, IDC_LAUNCH_MESSAGE));
     EXPECT_NE(std::string::npos, ItemText(hwnd, IDC_LAUNCH_MESSAGE).find("\n\n"));
@@ -140,15 +153,15 @@ TEST(LaunchPanel, PlacesTheEntriesTheSameWhereverThePanelStands) {
     for (POINT origin : {POINT{0, 0}, POINT{300, 200}, POINT{2000, 100}, POINT{-400, 50}}) {
         SCOPED_TRACE("panel at " + std::to_string(origin.x) + ", " + std::to_string(origin.y));
         PanelAt panel(origin);
-        panel.m_bInstall1 = panel.m_bInstall2 = panel.m_bInstall3 = 1;
+        for (const std::string& f : TitleFolders()) InstalledTick(panel, f) = 1;
         ASSERT_TRUE(panel.Create());
         HWND hwnd = panel.GetSafeHwnd();
         const RECT message = ItemRect(hwnd, IDC_LAUNCH_MESSAGE);
         const int h = message.bottom - message.top;
-        for (int i = 0; i < 4; ++i) {
-            const RECT button = ItemRect(hwnd, kButtons[i]);
-            EXPECT_EQ(message.left / 3, button.left) << "entry " << i;
-            EXPECT_EQ(14 + 64 * i + 3 * h / 2, button.top) << "entry " << i;
+        for (int i = 0; i < kEntryCount; ++i) {
+            const RECT button = ItemRect(hwnd, kCatalogue[i].buttonId);
+            EXPECT_EQ(message.left / 3, button.left) << kCatalogue[i].folder;
+            EXPECT_EQ(14 + 64 * i + 3 * h / 2, button.top) << kCatalogue[i].folder;
         }
         panel.DestroyWindow();
     }
@@ -156,18 +169,14 @@ TEST(LaunchPanel, PlacesTheEntriesTheSameWhereverThePanelStands) {
 
 // Tab goes by the z-order the layout leaves: from Quitter down the shown entries, and round.
 TEST(LaunchPanel, TabGoesFromQuitterDownTheShownEntriesAndRound) {
-    struct TabCase {
-        std::initializer_list<int> installed;
-        std::vector<int> order;  // after Quitter
-    };
-    const TabCase cases[] = {
-        {{1, 2, 3}, {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE2, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO}},
-        {{1, 3}, {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO}},
-        {{2}, {IDC_LAUNCH_TITLE2, IDC_LAUNCH_DEMO}},
-        {{}, {IDC_LAUNCH_DEMO}},
-    };
-    for (const TabCase& c : cases) {
-        OpenPanel panel(c.installed);
+    const std::vector<std::string> cases[] = {TitleFolders(), {"Pimlo", "Nessa"}, {"Zig2"}, {}};
+    for (const std::vector<std::string>& installed : cases) {
+        struct {
+            std::vector<int> order;  // after Quitter: the installed titles' buttons, then the demo's
+        } c;
+        for (const std::string& f : installed) c.order.push_back(EntryOf(f).buttonId);
+        c.order.push_back(kDemo.buttonId);
+        OpenPanel panel(installed);
         HWND hwnd = panel.hwnd;
         ASSERT_TRUE(hwnd);
         std::vector<int> forward = c.order;
@@ -188,17 +197,17 @@ TEST(LaunchPanel, TabGoesFromQuitterDownTheShownEntriesAndRound) {
 }
 
 TEST(LaunchPanel, WithoutTitle3ItsLabelStaysVisibleButEmpty) {
-    OpenPanel panel({2});
+    OpenPanel panel({"Zig2"});
     HWND hwnd = panel.hwnd;
     ASSERT_TRUE(hwnd);
-    EXPECT_TRUE(ItemShown(hwnd, IDC_LABEL_TITLE3));
-    EXPECT_EQ("", ItemText(hwnd, IDC_LABEL_TITLE3));
-    EXPECT_FALSE(ItemShown(hwnd, IDC_LAUNCH_TITLE3));
+    EXPECT_TRUE(ItemShown(hwnd, EntryOf("Nessa").labelId));
+    EXPECT_EQ("", ItemText(hwnd, EntryOf("Nessa").labelId));
+    EXPECT_FALSE(ItemShown(hwnd, EntryOf("Nessa").buttonId));
 }
 
 TEST(LaunchPanel, QuitHidesThePanelThenShowsOneHintOwnedByIt) {
     TestApp().boxes.clear();
-    OpenPanel panel({1});
+    OpenPanel panel({"Pimlo"});
     HWND hwnd = panel.hwnd;
     ASSERT_TRUE(hwnd);
     panel.dlg.ShowWindow(SW_SHOWNA);
@@ -240,31 +249,31 @@ int InkOf(HWND panel, UINT id) {
 // The empty label of an absent title 3 stays where the template puts it, across the entries
 // that closed up; it must not paint over them.
 TEST(LaunchPanel, AnEmptyLabelDoesNotPaintOverThePlacedEntries) {
-    OpenPanel panel({1, 2});
+    OpenPanel panel({"Pimlo", "Zig2"});
     HWND hwnd = panel.hwnd;
     ASSERT_TRUE(hwnd);
     // Only if the empty label reaches over the rows where title 2's name is written does this
     // test show anything; that depends on the font.
-    HWND written = GetDlgItem(hwnd, IDC_LABEL_TITLE2);
-    const std::string name = LoadResString(IDS_TITLE2);
+    HWND written = GetDlgItem(hwnd, EntryOf("Zig2").labelId);
+    const std::string name = TitleName("Zig2");
     HDC dc = GetDC(written);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(written, WM_GETFONT, 0, 0)));
     SIZE size = {};
     GetTextExtentPoint32A(dc, name.c_str(), static_cast<int>(name.size()), &size);
     SelectObject(dc, old);
     ReleaseDC(written, dc);
-    const RECT label = ItemRect(hwnd, IDC_LABEL_TITLE2);
+    const RECT label = ItemRect(hwnd, EntryOf("Zig2").labelId);
     const RECT text = {label.left, label.top, label.left + size.cx, label.top + size.cy};
-    const RECT empty = ItemRect(hwnd, IDC_LABEL_TITLE3);
+    const RECT empty = ItemRect(hwnd, EntryOf("Nessa").labelId);
     RECT common;
     ASSERT_TRUE(IntersectRect(&common, &text, &empty))
         << "the empty label (" << empty.left << ", " << empty.top << ")-(" << empty.right << ", " << empty.bottom
         << ") misses the text (" << text.left << ", " << text.top << ")-(" << text.right << ", " << text.bottom << ")";
 
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
-    const int shown = InkOf(hwnd, IDC_LABEL_TITLE2);
-    ShowWindow(GetDlgItem(hwnd, IDC_LABEL_TITLE3), SW_HIDE);
-    const int alone = InkOf(hwnd, IDC_LABEL_TITLE2);
+    const int shown = InkOf(hwnd, EntryOf("Zig2").labelId);
+    ShowWindow(GetDlgItem(hwnd, EntryOf("Nessa").labelId), SW_HIDE);
+    const int alone = InkOf(hwnd, EntryOf("Zig2").labelId);
     EXPECT_GT(alone, 20) << "the label's text was not found on screen";
     EXPECT_EQ(alone, shown);
 }

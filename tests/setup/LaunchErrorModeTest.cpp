@@ -2,6 +2,7 @@
 
 #include "dialogs/LaunchDlg.h"
 #include "res/resource.h"
+#include "tests/setup/PanelEntries.h"
 #include "tests/support/ImportSlot.h"
 
 // Not declared for the system version the program is built for; every version since has it.
@@ -47,15 +48,15 @@ class LaunchErrorMode : public testing::TestWithParam<ModeCase> {};
 // prompt for the disc like any program the user starts.
 TEST_P(LaunchErrorMode, IsTheProcessesOwnAtEachStart) {
     CLaunchDlg panel;
-    panel.m_bInstall1 = 1;
-    panel.m_strProgram1 = "C:\\Program Files\\Quenvik\\Pimlo\\Pimlo.exe";
-    panel.m_strProgramDemo = "D:\\Demo\\Demo.exe";
+    InstalledTick(panel, "Pimlo") = 1;
+    ProgramOf(panel, "Pimlo") = "C:\\Program Files\\Quenvik\\Pimlo\\Pimlo.exe";
+    ProgramOf(panel, kDemo.folder) = "D:\\Demo\\Demo.exe";
     ASSERT_TRUE(panel.Create());
     const UINT original = SetErrorMode(GetParam().process);
     {
         StartsRecorded recorded;
-        ClickEntry(panel.GetSafeHwnd(), IDC_LAUNCH_TITLE1);
-        ClickEntry(panel.GetSafeHwnd(), IDC_LAUNCH_DEMO);
+        ClickEntry(panel.GetSafeHwnd(), EntryOf("Pimlo").buttonId);
+        ClickEntry(panel.GetSafeHwnd(), kDemo.buttonId);
     }
     const UINT after = SetErrorMode(original);
     panel.DestroyWindow();
@@ -82,7 +83,7 @@ TEST(LaunchPanel, AnEntryWithoutAProgramStartsNothing) {
     CLaunchDlg panel;
     ASSERT_TRUE(panel.Create());
     StartsRecorded recorded;
-    ClickEntry(panel.GetSafeHwnd(), IDC_LAUNCH_DEMO);
+    ClickEntry(panel.GetSafeHwnd(), kDemo.buttonId);
     panel.DestroyWindow();
     EXPECT_TRUE(g_starts.empty()) << g_starts.front().commandLine;
 }

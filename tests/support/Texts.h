@@ -12,9 +12,17 @@ constexpr char kPleaseWait[] = "Patientez s'il vous pla\xEEt...";
 constexpr char kStartMenuHint[] =
     "Pour lancer l'un des programmes, s\xE9lectionnez-le dans le groupe Quenvik du menu D\xE9marrer.";
 constexpr char kResourceFailed[] = "A required resource was unavailable.";
-// The display names of the three titles, in catalogue order.
-constexpr const char* kTitleNames[] = {"Pimlo, L'Atelier des sciences", "Les Zigotos num\xE9ro 2",
-                                       "Tessa, Le Voyage des saisons"};
+// The display names of the titles, by their folders, and the demo's.
+struct TitleText {
+    const char* folder;
+    const char* name;
+};
+constexpr TitleText kTitleNames[] = {
+    {"Pimlo", "Pimlo, L'Atelier des sciences"},
+    {"Zig2", "Les Zigotos num\xE9ro 2"},
+    {"Nessa", "Tessa, Le Voyage des saisons"},
+};
+constexpr char kDemoName[] = "Demo";
 
 inline std::string CopyFailed(const std::string& title) {
     return "Impossible de copier les fichiers de " + title + " depuis le disque.";

@@ -28,7 +28,7 @@ TEST_F(FromImage, TypicalRunWithTheDemoOnThatDrive) {
     ASSERT_TRUE(drive) << "SETUP_MEDIUM names the drive holding the image's files";
     const std::string root = std::string(drive) + "\\";
     SetupProcess setup(root + "SETUP.EXE");
-    ASSERT_TRUE(Select(setup, true, true, true)) << setup.Describe();
+    ASSERT_TRUE(Select(setup, TitleFolders())) << setup.Describe();
     HWND panel = nullptr;
     const auto boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
     ASSERT_TRUE(panel) << setup.Describe();
@@ -36,7 +36,7 @@ TEST_F(FromImage, TypicalRunWithTheDemoOnThatDrive) {
     EXPECT_EQ(ReadFile(root + "Nessa\\Nessa.exe"), ReadFile(std::string(kInstallRoot) + "\\Nessa\\Nessa.exe"));
     EXPECT_TRUE(Exists(DemoLink()));
     EXPECT_EQ(ReadFile(root + "UNINST.EXE"), ReadFile(std::string(kInstallRoot) + "\\UNINST.EXE")) << "no remover";
-    Click(panel, IDC_LAUNCH_DEMO);
+    Click(panel, kDemo.buttonId);
     EXPECT_TRUE(PollUntil([&] { return Launched(root + "Demo\\Demo.exe"); })) << "the demo did not start from " << root;
     EXPECT_TRUE(QuitAndEnd(setup, panel));
 }

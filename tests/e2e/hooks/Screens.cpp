@@ -99,8 +99,8 @@ TEST(Screens, TypicalRun) {
     SetupProcess setup("F:\\SETUP.EXE");
     HWND selection = setup.Await(Visible(IsSelection));
     ASSERT_TRUE(selection) << setup.Describe();
-    for (int id : {IDC_INSTALL_TITLE1, IDC_INSTALL_TITLE2, IDC_INSTALL_TITLE3})
-        ASSERT_EQ(BST_CHECKED, CheckState(selection, id)) << "every title is ticked at start";
+    for (const std::string& f : TitleFolders())
+        ASSERT_EQ(BST_CHECKED, CheckState(selection, EntryOf(f).checkboxId)) << f << " is not ticked at start";
     ASSERT_TRUE(Activate(selection)) << "the selection's caption does not show it active";
     ASSERT_TRUE(Picture(setup, dir, "1-selection", selection));
 
@@ -116,8 +116,7 @@ TEST(Screens, TypicalRun) {
 
     HWND panel = setup.Await(Visible(IsPanel));
     ASSERT_TRUE(panel) << setup.Describe();
-    for (int id : {IDC_LAUNCH_TITLE1, IDC_LAUNCH_TITLE2, IDC_LAUNCH_TITLE3, IDC_LAUNCH_DEMO})
-        ASSERT_TRUE(ItemShown(panel, id)) << "every entry is on the panel";
+    for (const CatalogueEntry& e : kCatalogue) ASSERT_TRUE(ItemShown(panel, e.buttonId)) << e.folder << " is not on the panel";
     ASSERT_TRUE(Picture(setup, dir, "3-panel", panel));
     Click(panel, IDCANCEL);
     HWND hint = setup.Await(Visible(IsMessageBox));
