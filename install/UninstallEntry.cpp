@@ -1,7 +1,6 @@
 #include "install/UninstallEntry.h"
 
 #include <cstring>
-#include <string>
 #include <utility>
 
 #include "install/Catalogue.h"
@@ -60,9 +59,9 @@ LONG SetVersion(HKEY key, const std::string& program) {
         }
         return ERROR_SUCCESS;
     }
-    const std::string version = std::to_string(HIWORD(ms)) + "." + std::to_string(LOWORD(ms)) + "." +
-                                std::to_string(HIWORD(ls)) + "." + std::to_string(LOWORD(ls));
-    LONG rc = SetString(key, names[0], version.c_str());
+    char version[32];
+    wsprintfA(version, "%u.%u.%u.%u", HIWORD(ms), LOWORD(ms), HIWORD(ls), LOWORD(ls));
+    LONG rc = SetString(key, names[0], version);
     if (rc == ERROR_SUCCESS) rc = SetDword(key, names[1], HIWORD(ms));
     if (rc == ERROR_SUCCESS) rc = SetDword(key, names[2], LOWORD(ms));
     return rc;

@@ -12,6 +12,8 @@ import unittest
 
 import pycdlib
 
+from titles import ENTRIES
+
 ISO, MEDIUM, HOOKS = sys.argv[1:4]
 del sys.argv[1:4]
 PREFIX = os.environ["WINEPREFIX"]
@@ -19,7 +21,7 @@ DRIVE_G = os.path.join(PREFIX, "medium-iso")
 
 AUTORUN = b"[autorun]\r\nopen=SETUP.EXE\r\nicon=SETUP.EXE,0\r\n"
 EXPECTED = {"/SETUP.EXE", "/UNINST.EXE", "/AUTORUN.INF"} | {
-    f"/{f}/{f}.{ext}" for f in ("Pimlo", "Zig2", "Nessa", "Demo") for ext in ("exe", "ico")}
+    f"/{e.folder}/{e.folder}.{ext}" for e in ENTRIES for ext in ("exe", "ico")}
 
 
 def joliet_files(iso):

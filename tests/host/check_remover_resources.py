@@ -6,16 +6,13 @@ import struct
 import sys
 import unittest
 
-import pefile
+from pe_resources import RT_DIALOG, RT_GROUP_ICON, RT_MANIFEST, Program
+from titles import ENTRIES
 
 EXE = sys.argv.pop(1)
 
-RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_MANIFEST = 5, 6, 14, 24
-
+# The remover's own texts; the titles' names, which it shares with the setup, from the catalogue.
 STRINGS = {
-    103: "Pimlo, L'Atelier des sciences",
-    104: "Les Zigotos numéro 2",
-    105: "Tessa, Le Voyage des saisons",
     201: "Ce titre ne fait pas partie de la collection Quenvik : rien n'a été supprimé.",
     202: "%s n'est pas installé sur cet ordinateur.",
     203: "Voulez-vous supprimer %s de votre ordinateur ?",
@@ -24,31 +21,19 @@ STRINGS = {
     206: "Les fichiers que vous avez ajoutés restent dans %s.",
     207: "%s n'a pas pu être retiré de la liste des programmes installés.",
 }
+STRINGS.update({e.ids["name"]: e.display_name for e in ENTRIES if e.is_title})
 
 
 class RemoverResources(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.pe = pefile.PE(EXE)
+        cls.program = Program(EXE)
 
     def entries(self, rtype):
-        for t in self.pe.DIRECTORY_ENTRY_RESOURCE.entries:
-            if t.id == rtype:
-                for name in t.directory.entries:
-                    for lang in name.directory.entries:
-                        d = lang.data.struct
-                        yield name.id, self.pe.get_data(d.OffsetToData, d.Size)
+        return self.program.entries(rtype)
 
     def test_string_table_holds_exactly_the_removers_texts_as_windows_1252(self):
-        strings = {}
-        for block, data in self.entries(RT_STRING):
-            pos = 0
-            for i in range(16):
-                n = struct.unpack_from("<H", data, pos)[0]
-                pos += 2
-                if n:
-                    strings[(block - 1) * 16 + i] = data[pos:pos + 2 * n].decode("utf-16-le")
-                pos += 2 * n
+        strings = self.program.strings()
         program = {k: v for k, v in strings.items() if k < 0xE000}
         self.assertEqual(sorted(STRINGS), sorted(program))
         for sid, text in STRINGS.items():
@@ -69,17 +54,14 @@ class RemoverResources(unittest.TestCase):
         self.assertIn('name="Tolvane.Uninstall"', manifest)
 
     def test_version_block(self):
-        fixed = self.pe.VS_FIXEDFILEINFO[0]
-        self.assertEqual((0x00010000, 0x00000001), (fixed.FileVersionMS, fixed.FileVersionLS))
-        tables = [t for info in self.pe.FileInfo[0] if info.Key == b"StringFileInfo" for t in info.StringTable]
-        self.assertEqual([b"040C04E4"], [t.LangID.upper() for t in tables])
-        self.assertEqual({
+        self.assertEqual((0x00010000, 0x00000001), self.program.fixed_version()[:2])
+        self.assertEqual([(b"040C04E4", {
             b"CompanyName": b"Tolvane Software",
             b"FileDescription": b"Tolvane Software uninstaller",
             b"InternalName": b"UNINST",
             b"OriginalFilename": b"UNINST.EXE",
             b"ProductName": b"Quenvik",
-        }, dict(tables[0].entries))
+        })], self.program.version_strings())
 
 
 if __name__ == "__main__":

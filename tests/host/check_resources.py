@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """Reads the built SETUP.EXE with an independent PE reader and compares its resources with
 the values written out below: strings as Windows-1252 bytes, dialog templates control by
-control, icon and bitmap formats, and the version block."""
+control, icon and bitmap formats, and the version block; and every entry of the catalogue's
+table with the parts it has in the program."""
 import struct
 import sys
 import unittest
 
-import pefile
+from pe_resources import BUTTON, RT_BITMAP, RT_DIALOG, RT_GROUP_ICON, STATIC, Program, parse_dialog
+from titles import ENTRIES
 
 EXE = sys.argv.pop(1)
-
-RT_BITMAP, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION = 2, 5, 6, 14, 16
 
 WS_POPUP, WS_VISIBLE, WS_CAPTION, WS_SYSMENU = 0x80000000, 0x10000000, 0x00C00000, 0x00080000
 WS_CHILD, WS_TABSTOP, WS_GROUP = 0x40000000, 0x00010000, 0x00020000
@@ -18,14 +18,11 @@ DS_ABSALIGN, DS_SETFONT, DS_MODALFRAME = 0x01, 0x40, 0x80
 WS_EX_APPWINDOW = 0x00040000
 BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_AUTOCHECKBOX, BS_OWNERDRAW = 0, 1, 3, 11
 SS_LEFT, SS_ICON, SS_LEFTNOWORDWRAP = 0, 3, 0xC
-BUTTON, STATIC = 0x80, 0x82
 
+# The program's own texts; the titles' names are added from the catalogue below.
 STRINGS = {
     101: "Impossible de créer un répertoire dans le menu Démarrer.",
     102: "Chemin invalide !",
-    103: "Pimlo, L'Atelier des sciences",
-    104: "Les Zigotos numéro 2",
-    105: "Tessa, Le Voyage des saisons",
     107: "Installation terminée.\n\nCliquez sur l'icône du programme que vous souhaitez lancer "
          "ou cliquez sur Quitter pour sortir.",
     108: "Patientez s'il vous plaît...",
@@ -40,6 +37,7 @@ STRINGS = {
     118: "Installation en cours…",
     119: "Impossible d'ajouter %s à la liste des programmes installés.",
 }
+STRINGS.update({e.ids["name"]: e.display_name for e in ENTRIES if e.is_title})
 
 CAPTION = "Tolvane Software"
 # id: (extended, style, exstyle, caption, font, (x, y, cx, cy), controls)
@@ -77,96 +75,26 @@ DIALOGS = {
           ]),
 }
 
-# Icon group: (width, bits per pixel) of each image, in order.
-ICONS = {
-    1: [(32, 4), (16, 4)],
-    131: [(16, 4), (32, 4)],
-    133: [(32, 4), (32, 1), (16, 4)],
-    143: [(32, 4), (16, 4), (32, 1)],
+# The program's icon and each title's: (width, bits per pixel) of each image, in order.
+IDI_PROGRAM = 1
+ICON_IMAGES = {
+    "program": [(32, 4), (16, 4)],
+    "Pimlo": [(32, 4), (16, 4), (32, 1)],
+    "Zig2": [(32, 4), (32, 1), (16, 4)],
+    "Nessa": [(16, 4), (32, 4)],
 }
-BITMAPS = [1000, 1001, 2000, 2001, 3000, 3001, 3002, 3003]
-
-
-class Reader:
-    def __init__(self, data):
-        self.data, self.pos = data, 0
-
-    def take(self, fmt):
-        values = struct.unpack_from("<" + fmt, self.data, self.pos)
-        self.pos += struct.calcsize("<" + fmt)
-        return values if len(values) > 1 else values[0]
-
-    def align(self, n=4):
-        self.pos = (self.pos + n - 1) // n * n
-
-    def sz_or_ord(self):
-        first = self.take("H")
-        if first == 0xFFFF:
-            return self.take("H")
-        chars = []
-        while first:
-            chars.append(chr(first))
-            first = self.take("H")
-        return "".join(chars)
-
-
-def parse_dialog(data):
-    r = Reader(data)
-    extended = struct.unpack_from("<HH", data)[:2] == (1, 0xFFFF)
-    if extended:
-        _, _, _, exstyle, style, count, x, y, cx, cy = r.take("HHIIIHhhhh")
-    else:
-        style, exstyle, count, x, y, cx, cy = r.take("IIHhhhh")
-    menu, cls, caption = r.sz_or_ord(), r.sz_or_ord(), r.sz_or_ord()
-    size = r.take("H")
-    if extended:
-        r.take("HBB")
-    face = r.sz_or_ord()
-    controls = []
-    for _ in range(count):
-        r.align()
-        if extended:
-            _, cexstyle, cstyle, ix, iy, icx, icy, cid = r.take("IIIhhhhI")
-        else:
-            cstyle, cexstyle, ix, iy, icx, icy, cid = r.take("IIhhhhH")
-        ccls, text = r.sz_or_ord(), r.sz_or_ord()
-        extra = r.take("H")
-        r.pos += extra
-        # A class may be stored by name or by its predefined ordinal; both mean the same.
-        ccls = {"BUTTON": BUTTON, "STATIC": STATIC}.get(str(ccls).upper(), ccls)
-        controls.append((cid & 0xFFFF, ccls, cstyle, text, (ix, iy, icx, icy)))
-    return extended, style, exstyle, caption, (size, face), (x, y, cx, cy), controls, menu, cls
 
 
 class Resources(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.pe = pefile.PE(EXE)
-        cls.pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
-
-    def entries(self, rtype):
-        for t in self.pe.DIRECTORY_ENTRY_RESOURCE.entries:
-            if t.id == rtype:
-                for name in t.directory.entries:
-                    for lang in name.directory.entries:
-                        d = lang.data.struct
-                        yield name.id, self.pe.get_data(d.OffsetToData, d.Size)
+        cls.program = Program(EXE)
 
     def resource(self, rtype, rid):
-        found = [data for i, data in self.entries(rtype) if i == rid]
-        self.assertEqual(1, len(found), f"type {rtype} id {rid}")
-        return found[0]
+        return self.program.resource(rtype, rid)
 
     def test_string_table_holds_exactly_the_programs_texts_as_windows_1252(self):
-        strings = {}
-        for block, data in self.entries(RT_STRING):
-            r = Reader(data)
-            for i in range(16):
-                n = r.take("H")
-                text = data[r.pos:r.pos + 2 * n].decode("utf-16-le")
-                r.pos += 2 * n
-                if n:
-                    strings[(block - 1) * 16 + i] = text
+        strings = self.program.strings()
         program = {k: v for k, v in strings.items() if k < 0xE000}
         self.assertEqual(sorted(STRINGS), sorted(program))
         for sid, text in STRINGS.items():
@@ -191,9 +119,29 @@ class Resources(unittest.TestCase):
                     self.assertEqual((cid, ccls, hex(cstyle | WS_CHILD), text, crect),
                                      (have[0], have[1], hex(have[2]), have[3], have[4]))
 
-    def test_icons_have_the_listed_images_in_order(self):
-        for iid, images in ICONS.items():
-            with self.subTest(icon=iid):
+    def test_every_entry_has_its_parts_in_the_dialogs(self):
+        selection = {c[0]: c for c in parse_dialog(self.resource(RT_DIALOG, 102))[6]}
+        icons = {c[3]: c for c in parse_dialog(self.resource(RT_DIALOG, 102))[6] if (c[2] & 0xF) == SS_ICON}
+        panel = {c[0]: c for c in parse_dialog(self.resource(RT_DIALOG, 129))[6]}
+        for e in ENTRIES:
+            with self.subTest(entry=e.folder):
+                if e.is_title:
+                    checkbox = selection.get(e.ids["checkbox"])
+                    self.assertTrue(checkbox, "no checkbox")
+                    self.assertEqual((BUTTON, BS_AUTOCHECKBOX), (checkbox[1], checkbox[2] & 0xF))
+                    self.assertIn(e.ids["icon"], icons, "no icon beside the checkbox")
+                button, label = panel.get(e.ids["button"]), panel.get(e.ids["label"])
+                self.assertTrue(button, "no launch button")
+                self.assertEqual((BUTTON, BS_OWNERDRAW), (button[1], button[2] & 0xF))
+                self.assertTrue(label, "no label")
+                self.assertEqual(STATIC, label[1])
+
+    def test_icons_are_the_programs_and_each_titles_with_the_listed_images_in_order(self):
+        icons = {"program": IDI_PROGRAM, **{e.folder: e.ids["icon"] for e in ENTRIES if e.is_title}}
+        self.assertEqual(sorted(icons.values()), self.program.ids(RT_GROUP_ICON), "one icon each, no other")
+        for owner, iid in icons.items():
+            with self.subTest(icon=owner):
+                self.assertIn(owner, ICON_IMAGES, "no images written out above for its icon")
                 data = self.resource(RT_GROUP_ICON, iid)
                 _, _, count = struct.unpack_from("<HHH", data)
                 got = []
@@ -202,15 +150,18 @@ class Resources(unittest.TestCase):
                     got.append((w, bpp))
                     self.assertEqual(w, h)
                     self.assertEqual(1 << bpp if bpp < 8 else 0, colours)
-                self.assertEqual(images, got)
+                self.assertEqual(ICON_IMAGES[owner], got)
 
-    def test_button_images_are_39_by_38_in_16_colours_and_pressed_differs(self):
-        bitmaps = {bid: self.resource(RT_BITMAP, bid) for bid in BITMAPS}
-        for bid, data in bitmaps.items():
-            _, w, h, _, bpp = struct.unpack_from("<IiiHH", data)
-            self.assertEqual((39, 38, 4), (w, h, bpp), bid)
-        for pressed in (1000, 2000, 3000, 3002):
-            self.assertNotEqual(bitmaps[pressed], bitmaps[pressed + 1])
+    def test_each_entrys_button_images_are_39_by_38_in_16_colours_and_pressed_differs(self):
+        wanted = sorted(e.ids[part] for e in ENTRIES for part in ("image", "pressed"))
+        self.assertEqual(wanted, self.program.ids(RT_BITMAP), "two images for each entry, no other")
+        for e in ENTRIES:
+            with self.subTest(entry=e.folder):
+                normal, pressed = self.resource(RT_BITMAP, e.ids["image"]), self.resource(RT_BITMAP, e.ids["pressed"])
+                for data in (normal, pressed):
+                    _, w, h, _, bpp = struct.unpack_from("<IiiHH", data)
+                    self.assertEqual((39, 38, 4), (w, h, bpp))
+                self.assertNotEqual(normal, pressed)
 
     def test_manifest_asks_for_elevation_and_names_the_supported_windows(self):
         manifest = self.resource(24, 1).decode("utf-8")
@@ -221,18 +172,13 @@ class Resources(unittest.TestCase):
             self.assertIn(os_id, manifest)
 
     def test_version_block(self):
-        pe = pefile.PE(EXE)
-        fixed = pe.VS_FIXEDFILEINFO[0]
-        self.assertEqual((0x00010000, 0x00000001), (fixed.FileVersionMS, fixed.FileVersionLS))
-        self.assertEqual((0x00010000, 0x00000001), (fixed.ProductVersionMS, fixed.ProductVersionLS))
-        tables = [t for info in pe.FileInfo[0] if info.Key == b"StringFileInfo" for t in info.StringTable]
-        self.assertEqual([b"040904B0"], [t.LangID.upper() for t in tables])
-        self.assertEqual({
+        self.assertEqual((0x00010000, 0x00000001, 0x00010000, 0x00000001), self.program.fixed_version())
+        self.assertEqual([(b"040904B0", {
             b"FileDescription": b"SETUP MFC Application",
             b"InternalName": b"SETUP",
             b"OriginalFilename": b"SETUP.EXE",
             b"ProductName": b"SETUP Application",
-        }, dict(tables[0].entries))
+        })], self.program.version_strings())
 
 
 if __name__ == "__main__":

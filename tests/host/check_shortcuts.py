@@ -9,14 +9,11 @@ import subprocess
 import sys
 import unittest
 
+from titles import DEMO, TITLES
+
 HOOKS = sys.argv.pop(1)
 PREFIX = os.environ["WINEPREFIX"]
 DRIVE_C = os.path.join(PREFIX, "drive_c")
-TITLES = {
-    "Pimlo": "Pimlo, L'Atelier des sciences",
-    "Zig2": "Les Zigotos numéro 2",
-    "Nessa": "Tessa, Le Voyage des saisons",
-}
 
 
 def lnkinfo(path):
@@ -46,10 +43,10 @@ class InstalledFromLinux(unittest.TestCase):
         shutil.rmtree(cls.menu, ignore_errors=True)
 
     def test_names_reach_the_host_file_system_unchanged(self):
-        self.assertEqual(sorted(list(TITLES.values()) + ["Demo"]), sorted(os.listdir(self.menu)))
+        self.assertEqual(sorted(list(TITLES.values()) + [DEMO.display_name]), sorted(os.listdir(self.menu)))
         self.assertIn("Les Zigotos num\u00e9ro 2", os.listdir(self.menu))
         self.assertIn("Les Zigotos numéro 2".encode("utf-8"), os.listdir(os.fsencode(self.menu)))
-        for name in list(TITLES.values()) + ["Demo"]:
+        for name in list(TITLES.values()) + [DEMO.display_name]:
             self.assertEqual([name + ".Lnk"], os.listdir(os.path.join(self.menu, name)))
         self.assertEqual(sorted(list(TITLES) + ["UNINST.EXE"]), sorted(os.listdir(self.root)))
         for folder in TITLES:
@@ -65,13 +62,13 @@ class InstalledFromLinux(unittest.TestCase):
                                      "the medium is not read-only")
                     mode = os.stat(os.path.join(self.root, folder, name)).st_mode
                     self.assertTrue(mode & stat.S_IWUSR, oct(mode))
-        self.assertEqual(0, os.stat(os.path.join(medium, "Pimlo")).st_mode & 0o222)
+        self.assertEqual(0, os.stat(os.path.join(medium, next(iter(TITLES)))).st_mode & 0o222)
 
     def test_shortcuts_read_back_with_lnkinfo(self):
-        for folder, name in list(TITLES.items()) + [("Demo", "Demo")]:
+        for folder, name in list(TITLES.items()) + [(DEMO.folder, DEMO.display_name)]:
             with self.subTest(name=name):
                 info = lnkinfo(os.path.join(self.menu, name, name + ".Lnk"))
-                base = "D:\\" if folder == "Demo" else "C:\\Program Files\\Quenvik\\"
+                base = "D:\\" if folder == DEMO.folder else "C:\\Program Files\\Quenvik\\"
                 self.assertEqual(f"{base}{folder}\\{folder}.exe", info.get("Local path"))
                 self.assertEqual(name, info.get("Description"))
                 self.assertEqual("NULL", info.get("Command line arguments"))
