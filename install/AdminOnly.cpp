@@ -89,7 +89,8 @@ bool MakeAdministratorsOnly(const std::string& path, bool folder) {
     if (!owner || SetSecurityInfo(owner.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, administrators, nullptr,
                                   nullptr, nullptr) != ERROR_SUCCESS)
         return false;
-    const FileHandle access = OpenExactly(path, WRITE_DAC, kShareAllButDelete, OPEN_EXISTING, flags);
+    // The DACL is set against the one there, which is read for it.
+    const FileHandle access = OpenExactly(path, WRITE_DAC | READ_CONTROL, kShareAllButDelete, OPEN_EXISTING, flags);
     return access && SetSecurityInfo(access.get(), SE_FILE_OBJECT,
                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                                      nullptr, dacl, nullptr) == ERROR_SUCCESS;

@@ -262,8 +262,8 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     } else if (link.size() > kMaxPathChars) {
         AfxMessageBox(IDS_INVALID_PATH);
     } else if (FileHandle held[3]; HoldMenuFolders(programs, menuFolder, held)) {
-        CreateShortcut(displayName, program, link, icon, paths::kShortcutArguments);
-        shortcutFolder = menuFolder + "\\";
+        if (SUCCEEDED(CreateShortcut(displayName, program, link, icon, paths::kShortcutArguments)))
+            shortcutFolder = menuFolder + "\\";
     } else {
         // Told as a shortcut that cannot be made; the folder is left as it is.
         AfxMessageBox(IDS_SHORTCUT_FAILED);
