@@ -43,14 +43,18 @@ std::string WithoutTrailingSeparator(std::string path) {
     return path;
 }
 
-// Each level of the menu folder, from the Programs folder down, made if need be and held by the
-// exact rule before the next is made inside it; false at the first that is not as named, or
-// cannot be made. The user's own Start menu is the user's to change: a level turned into a link
-// would have the setup make folders and write into whatever it points to.
-bool HoldMenuFolders(const std::string& programs, const std::string& menuFolder, FileHandle (&held)[3]) {
+// Each level of the menu folder, from the Programs folder down, made by `ops` if need be (a level
+// that cannot be made is told as such) and held by the exact rule before the next is made inside
+// it; false at the first that is not as named, or cannot be made. The user's own Start menu is
+// the user's to change: a level turned into a link would have the setup make folders and write
+// into whatever it points to.
+bool HoldMenuFolders(CSetupDlg& ops, const std::string& programs, const std::string& menuFolder,
+                     FileHandle (&held)[3]) {
     std::size_t end = programs.size();
     for (FileHandle& level : held) {
-        level = HoldFolderExactly(menuFolder.substr(0, end));
+        const std::string path = menuFolder.substr(0, end);
+        if (!ops.DirectoryExists(path) && !ops.MakeDirectory(path)) return false;
+        level = HoldFolderExactly(path);
         if (!level) return false;
         end = menuFolder.find('\\', end + 1);
     }
@@ -261,9 +265,9 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         AfxMessageBox(IDS_SHORTCUT_FAILED);
     } else if (link.size() > kMaxPathChars) {
         AfxMessageBox(IDS_INVALID_PATH);
-    } else if (FileHandle held[3]; HoldMenuFolders(programs, menuFolder, held)) {
-        if (SUCCEEDED(CreateShortcut(displayName, program, link, icon, paths::kShortcutArguments)))
-            shortcutFolder = menuFolder + "\\";
+    } else if (FileHandle held[3]; HoldMenuFolders(*this, programs, menuFolder, held)) {
+        CreateShortcut(displayName, program, link, icon, paths::kShortcutArguments);
+        shortcutFolder = menuFolder + "\\";
     } else {
         // Told as a shortcut that cannot be made; the folder is left as it is.
         AfxMessageBox(IDS_SHORTCUT_FAILED);

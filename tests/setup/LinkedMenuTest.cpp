@@ -11,6 +11,8 @@ struct Linked {
     // Below the Programs folder: what becomes a link, and to what in the victim folder.
     const char* link;
     const char* target;
+    // Whether the entry still records the menu folder, which is the setup's own.
+    bool recorded;
 };
 
 class LinkedMenu : public OneEntryMedium, public testing::WithParamInterface<Linked> {
@@ -46,13 +48,14 @@ TEST_P(LinkedMenu, IsLeftAloneToldOnceAndTheTitleIsInstalledAndListed) {
     EXPECT_EQ("program one", ReadFile(install + "Pimlo\\Pimlo.exe"));
     std::string menuFolder = "unset";
     EXPECT_TRUE(uninstall::ReadEntry("Pimlo", &menuFolder)) << "the installed title is not listed";
-    EXPECT_EQ("", menuFolder) << "the entry names a menu folder that holds no shortcut of ours";
+    EXPECT_EQ(GetParam().recorded ? programs + "\\Quenvik\\" + name + "\\" : "", menuFolder)
+        << "the entry names a menu folder that is not the setup's";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     StartMenu, LinkedMenu,
-    testing::Values(Linked{"TheGroup", "Quenvik", "folder"},
-                    Linked{"TheTitlesFolder", "Quenvik\\Pimlo title", "folder"},
-                    Linked{"TheShortcut", "Quenvik\\Pimlo title\\Pimlo title.Lnk", "file.Lnk"}),
+    testing::Values(Linked{"TheGroup", "Quenvik", "folder", false},
+                    Linked{"TheTitlesFolder", "Quenvik\\Pimlo title", "folder", false},
+                    Linked{"TheShortcut", "Quenvik\\Pimlo title\\Pimlo title.Lnk", "file.Lnk", true}),
     [](const testing::TestParamInfo<Linked>& info) { return std::string(info.param.name); });
 }  // namespace
