@@ -66,7 +66,7 @@ BOOL CSetupApp::InitInstance() {
     Enable3dControlsStatic();
     CSetupDlg dlg;
     m_pMainWnd = &dlg;
-    dlg.DoModal();
+    if (dlg.DoModal() == -1) m_nExitCode = 1;
     m_pMainWnd = nullptr;
     // The selection dialog was the whole program; no message loop follows.
     return FALSE;

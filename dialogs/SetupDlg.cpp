@@ -5,6 +5,7 @@
 
 #include "dialogs/LaunchDlg.h"
 #include "dialogs/WaitDlg.h"
+#include "install/AdminOnly.h"
 #include "install/Catalogue.h"
 #include "platform/Handles.h"
 #include "platform/WinApp.h"
@@ -88,12 +89,18 @@ void CSetupDlg::OnOK() {
         ErrorModeScope quiet;
         ComInit com;
         std::string installRoot;
-        if (GetProgramFilesDir(installRoot) == ERROR_SUCCESS)
+        // Outside program files the root is held through the run, so that it cannot be swapped;
+        // one that others could change gets none of the titles.
+        FileHandle heldRoot;
+        const bool inProgramFiles = GetProgramFilesDir(installRoot) == ERROR_SUCCESS;
+        if (inProgramFiles) {
             installRoot = paths::InstallRoot(installRoot);
-        else
+            CreateDirectoryTree(installRoot);
+        } else {
             installRoot = paths::InstallRoot(GetWindowsDrive());
+            heldRoot = adminonly::HoldRoot(installRoot);
+        }
         const std::string sourceRoot = GetSourceRoot();
-        CreateDirectoryTree(installRoot);
         // Between pieces of work the notice answers and repaints; nothing else can start here,
         // since the selection has ended and the notice has nothing to press.
         AfxGetApp()->PumpPendingMessages();
@@ -102,7 +109,7 @@ void CSetupDlg::OnOK() {
             const CatalogueEntry& e = kCatalogue[i];
             // The entry that is not copied, the demo, is always installed: it runs from the
             // medium under its own name, so its shortcut points there.
-            if (e.copyFiles && !(this->*kInstall[i])) continue;
+            if (e.copyFiles && (!(this->*kInstall[i]) || (!inProgramFiles && !heldRoot))) continue;
             panel.*CLaunchDlg::kPrograms[i] =
                 e.copyFiles ? InstallTitle(sourceRoot, installRoot, e.folder, this->*kTitles[i], TRUE)
                             : InstallTitle(sourceRoot, sourceRoot, e.folder, e.fixedName, FALSE);

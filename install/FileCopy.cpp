@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ExactOpen.h"
 #include "platform/Handles.h"
+#include "platform/LateImports.h"
 
 namespace {
 // As fast as the system's own copy: a piece this small is still in the processor's cache when it
@@ -67,14 +69,23 @@ void RemoveLeftovers(const std::string& folder) {
 // target has room for it.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::string& folder) {
+    explicit TemporaryFile(const std::string& folder, bool exact) {
         DWORD n = GetTickCount() ^ GetCurrentProcessId();
         for (int tries = 0; tries < 0x1000; ++tries, ++n) {
             char name[16];
             wsprintfA(name, "~%03lX.tmp", n & 0xFFF);
             const std::string path = folder + name;
-            m_file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            m_file.reset(CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+            // Made elsewhere than named: it goes again, by its handle.
+            if (m_file && exact && !IsExactly(m_file.get(), path)) {
+                constexpr int kFileDispositionInfo = 4;
+                BOOLEAN gone = TRUE;
+                SetFileInformationByHandle(m_file.get(), kFileDispositionInfo, &gone, sizeof gone);
+                m_file.reset();
+                m_error = kNotAsNamed;
+                return;
+            }
             if (m_file) {
                 m_path = path;
                 return;
@@ -264,7 +275,7 @@ CopyOutcome Replace(const std::string& from, const std::string& to, void (*pump)
 }
 }  // namespace
 
-CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)()) {
+CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)(), bool exact) {
     const std::size_t separator = target.find_last_of('\\');
     if (separator == std::string::npos) return CopyOutcome::TargetFailed;
     const std::string folder = target.substr(0, separator + 1);
@@ -276,8 +287,12 @@ CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target
     // Already in place: a copy would only fail to replace the file it reads.
     if (IsSameFile(info, target)) return CopyOutcome::Copied;
 
+    // A link put in the target's place would be replaced, but its target read and changed first.
+    if (exact && !OpenExactly(target, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              OPEN_EXISTING) && GetLastError() == kNotAsNamed)
+        return CopyOutcome::TargetFailed;
     RemoveLeftovers(folder);
-    TemporaryFile copy(folder);
+    TemporaryFile copy(folder, exact);
     if (!copy) return TargetFailure(copy.error());
     const ULONGLONG size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     const CopyOutcome written = CopyJob(from.get(), copy.handle(), size, info.ftLastWriteTime).Run(pump);

@@ -17,4 +17,7 @@ enum class CopyOutcome {
 // than read-only; the copy stays writable. On any failure (a read or a write that fails, a copy
 // shorter than its source, a target that cannot be replaced) `target` is left as it was and
 // nothing else is left beside it. `pump`, when given, is called at least every 100 ms of copying.
-CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)());
+// With `exact`, for a folder other users may have been at, the copy and the target are where
+// their paths say (platform/ExactOpen.h), or the copy fails at the target; the caller holds the
+// folder.
+CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)(), bool exact = false);

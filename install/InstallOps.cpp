@@ -12,6 +12,7 @@
 #include "install/FileCopy.h"
 #include "install/PathText.h"
 #include "install/UninstallEntry.h"
+#include "platform/ExactOpen.h"
 #include "platform/Handles.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
@@ -40,6 +41,24 @@ void PumpWhileCopying() { AfxGetApp()->PumpPendingMessages(); }
 std::string WithoutTrailingSeparator(std::string path) {
     if (!path.empty() && path.back() == '\\') path.pop_back();
     return path;
+}
+
+// Each level of the menu folder, from the Programs folder down, made by `ops` if need be (a level
+// that cannot be made is told as such) and held by the exact rule before the next is made inside
+// it; false at the first that is not as named, or cannot be made. The user's own Start menu is
+// the user's to change: a level turned into a link would have the setup make folders and write
+// into whatever it points to.
+bool HoldMenuFolders(CSetupDlg& ops, const std::string& programs, const std::string& menuFolder,
+                     FileHandle (&held)[3]) {
+    std::size_t end = programs.size();
+    for (FileHandle& level : held) {
+        const std::string path = menuFolder.substr(0, end);
+        if (!ops.DirectoryExists(path) && !ops.MakeDirectory(path)) return false;
+        level = HoldFolderExactly(path);
+        if (!level) return false;
+        end = menuFolder.find('\\', end + 1);
+    }
+    return true;
 }
 
 // The drive letter part of a directory: everything before the first colon.
@@ -122,8 +141,8 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
     HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                   link.put_void());
     if (FAILED(hr)) return report(hr);
-    ComPtr<IPersistFile> file;
-    hr = link->QueryInterface(IID_IPersistFile, file.put_void());
+    ComPtr<IPersistStream> persist;
+    hr = link->QueryInterface(IID_IPersistStream, persist.put_void());
     if (FAILED(hr)) return report(hr);
 
     report(link->SetPath(target.c_str()));
@@ -131,12 +150,27 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
     if (!iconPath.empty()) report(link->SetIconLocation(iconPath.c_str(), 0));
     if (!arguments.empty()) report(link->SetArguments(arguments.c_str()));
 
-    wchar_t widePath[MAX_PATH];
-    hr = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    if (linkPath.size() <= kMaxPathChars &&
-        MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, widePath, MAX_PATH) > 0)
-        hr = file->Save(widePath, FALSE);
-    return report(hr);
+    if (linkPath.size() > kMaxPathChars) return report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+    // Saved by path, the link would be written wherever the name leads by then: it is saved into
+    // memory, and its bytes into the file opened and checked here.
+    ComPtr<IStream> memory;
+    hr = CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream**>(memory.put_void()));
+    if (SUCCEEDED(hr)) hr = persist->Save(memory.get(), TRUE);
+    ULARGE_INTEGER size{};
+    if (SUCCEEDED(hr)) hr = memory->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &size);
+    if (SUCCEEDED(hr)) hr = memory->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+    ULONG read = 0;
+    if (SUCCEEDED(hr)) hr = memory->Read(&bytes[0], static_cast<ULONG>(bytes.size()), &read);
+    if (SUCCEEDED(hr) && read != bytes.size()) hr = E_FAIL;
+    if (FAILED(hr)) return report(hr);
+    const FileHandle file = WriteExactly(linkPath);
+    DWORD written = 0;
+    if (!file || !::WriteFile(file.get(), bytes.data(), read, &written, nullptr) || written != read) {
+        const DWORD error = GetLastError();
+        return report(HRESULT_FROM_WIN32(error ? error : ERROR_WRITE_FAULT));
+    }
+    return S_OK;
 }
 
 BOOL CSetupDlg::CreateDirectoryTree(const std::string& path) {
@@ -189,19 +223,30 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         AfxMessageBox(IDS_INVALID_PATH);
         return {};
     }
+    // Outside program files every user may have been at the root before: nothing there is
+    // made or written through a link (the run holds the root itself).
+    std::string programFiles;
+    const bool exact = GetProgramFilesDir(programFiles) != ERROR_SUCCESS || installRoot != paths::InstallRoot(programFiles);
     // Whether the program is in place from this run.
     bool programCopied = false;
     if (copyFiles) {
         // A title whose files could not be copied is told once, by the first failure's cause;
         // its shortcut is made all the same.
         const std::string folder = installRoot + folderName;
-        CreateDirectoryTree(folder);
+        FileHandle held;
+        if (exact) {
+            CreateDirectoryTree(installRoot);
+            held = HoldFolderExactly(folder);
+        } else {
+            CreateDirectoryTree(folder);
+        }
         CopyOutcome failure = CopyOutcome::Copied;
         auto copy = [&](const std::string& from, const std::string& to) {
             // A source past 259 characters is no file the ANSI forms can read.
             const bool readable = !sourceRoot.empty() && from.size() <= kMaxPathChars;
-            const CopyOutcome outcome =
-                readable ? ReplaceWithCopy(from, to, &PumpWhileCopying) : CopyOutcome::SourceUnreadable;
+            const CopyOutcome outcome = exact && !held ? CopyOutcome::TargetFailed
+                                        : readable     ? ReplaceWithCopy(from, to, &PumpWhileCopying, exact)
+                                                       : CopyOutcome::SourceUnreadable;
             if (failure == CopyOutcome::Copied) failure = outcome;
             return outcome == CopyOutcome::Copied;
         };
@@ -220,10 +265,12 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         AfxMessageBox(IDS_SHORTCUT_FAILED);
     } else if (link.size() > kMaxPathChars) {
         AfxMessageBox(IDS_INVALID_PATH);
-    } else {
-        CreateDirectoryTree(menuFolder);
+    } else if (FileHandle held[3]; HoldMenuFolders(*this, programs, menuFolder, held)) {
         CreateShortcut(displayName, program, link, icon, paths::kShortcutArguments);
         shortcutFolder = menuFolder + "\\";
+    } else {
+        // Told as a shortcut that cannot be made; the folder is left as it is.
+        AfxMessageBox(IDS_SHORTCUT_FAILED);
     }
 
     // The title's entry in the system's list of installed programs, with the remover it names.
@@ -233,7 +280,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) uninstall::DeleteEntry(folderName);
     } else if (copyFiles) {
         const std::string remover = installRoot + paths::kRemoverFile;
-        bool listed = ReplaceWithCopy(sourceRoot + paths::kRemoverFile, remover, &PumpWhileCopying) ==
+        bool listed = ReplaceWithCopy(sourceRoot + paths::kRemoverFile, remover, &PumpWhileCopying, exact) ==
                       CopyOutcome::Copied;
         if (listed)
             listed = uninstall::WriteEntry(displayName, installRoot, folderName, shortcutFolder) == ERROR_SUCCESS;

@@ -60,3 +60,27 @@ FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD
     }
     return file;
 }
+
+FileHandle HoldFolderExactly(const std::string& path, const SECURITY_ATTRIBUTES* security, bool* made) {
+    // Never through a link at the name: the system makes nothing where one stands.
+    const BOOL created = CreateDirectoryA(path.c_str(), const_cast<SECURITY_ATTRIBUTES*>(security));
+    if (made) *made = created != FALSE;
+    return OpenExactly(path, FILE_LIST_DIRECTORY | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS);
+}
+
+FileHandle WriteExactly(const std::string& path) {
+    FileHandle file = OpenExactly(path, GENERIC_WRITE, 0, OPEN_EXISTING);
+    if (file) {
+        if (!SetEndOfFile(file.get())) file.reset();
+        return file;
+    }
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return file;
+    // A new file only: a link left at the name, even to nothing, makes this fail.
+    file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file && !IsExactly(file.get(), path)) {
+        file.reset();
+        SetLastError(kNotAsNamed);
+    }
+    return file;
+}

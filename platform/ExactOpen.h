@@ -23,3 +23,14 @@ FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD
 
 // Whether the open `handle` is at `path`, by the rule above.
 bool IsExactly(HANDLE handle, const std::string& path);
+
+// The folder at `path`, made with `security` unless it is there, then opened by the rule above
+// and held: it shares reading and writing, not deleting, so it can be neither renamed nor
+// swapped while held. Its parent must be held already. `made` tells whether this call made it.
+FileHandle HoldFolderExactly(const std::string& path, const SECURITY_ATTRIBUTES* security = nullptr,
+                             bool* made = nullptr);
+
+// The file at `path` for writing from its start, sharing nothing: the existing one by the rule
+// above, else a new one. Nothing that stands at the name is written through, and a link there
+// is neither followed nor replaced. Its folder must be held already.
+FileHandle WriteExactly(const std::string& path);

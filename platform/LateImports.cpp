@@ -52,6 +52,13 @@ HRESULT WINAPI LateCoCreateInstance(REFCLSID cls, LPUNKNOWN outer, DWORD context
     return E_FAIL;
 }
 
+HRESULT WINAPI LateCreateStreamOnHGlobal(HGLOBAL memory, BOOL free, LPSTREAM* stream) {
+    static const auto f = SystemFunction<decltype(&CreateStreamOnHGlobal)>("ole32.dll", "CreateStreamOnHGlobal");
+    if (f) return f(memory, free, stream);
+    *stream = nullptr;
+    return E_FAIL;
+}
+
 void WINAPI LateCoTaskMemFree(LPVOID p) {
     static const auto f = SystemFunction<decltype(&CoTaskMemFree)>("ole32.dll", "CoTaskMemFree");
     if (f) f(p);
@@ -93,6 +100,8 @@ void* g_CoInitialize __asm__("__imp__CoInitialize@4") = reinterpret_cast<void*>(
 void* g_CoUninitialize __asm__("__imp__CoUninitialize@0") = reinterpret_cast<void*>(&LateCoUninitialize);
 void* g_CoCreateInstance __asm__("__imp__CoCreateInstance@20") = reinterpret_cast<void*>(&LateCoCreateInstance);
 void* g_CoTaskMemFree __asm__("__imp__CoTaskMemFree@4") = reinterpret_cast<void*>(&LateCoTaskMemFree);
+void* g_CreateStreamOnHGlobal __asm__("__imp__CreateStreamOnHGlobal@12") =
+    reinterpret_cast<void*>(&LateCreateStreamOnHGlobal);
 void* g_ShutdownBlockReasonCreate __asm__("__imp__ShutdownBlockReasonCreate@8") =
     reinterpret_cast<void*>(&LateShutdownBlockReasonCreate);
 void* g_ShutdownBlockReasonDestroy __asm__("__imp__ShutdownBlockReasonDestroy@4") =
@@ -117,6 +126,7 @@ __asm__(".text\n"
         LATE_STUB("CoUninitialize@0")
         LATE_STUB("CoCreateInstance@20")
         LATE_STUB("CoTaskMemFree@4")
+        LATE_STUB("CreateStreamOnHGlobal@12")
         LATE_STUB("ShutdownBlockReasonCreate@8")
         LATE_STUB("ShutdownBlockReasonDestroy@4")
         LATE_STUB("QueryFullProcessImageNameA@16")

@@ -87,6 +87,11 @@ bool SetupProcess::AwaitExit(DWORD timeoutMs) const {
     return m_process && WaitForSingleObject(m_process, timeoutMs) == WAIT_OBJECT_0;
 }
 
+DWORD SetupProcess::ExitCode() const {
+    DWORD code = STILL_ACTIVE;
+    return m_process && GetExitCodeProcess(m_process, &code) ? code : STILL_ACTIVE;
+}
+
 SIZE_T SetupProcess::PeakWorkingSet() const {
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof counters;

@@ -30,6 +30,8 @@ public:
     // The first window that satisfies `match`, or null after the timeout.
     HWND Await(const std::function<bool(HWND)>& match, DWORD timeoutMs = kTimeoutMs) const;
     bool AwaitExit(DWORD timeoutMs = kTimeoutMs) const;
+    // The exit code once the setup has ended; STILL_ACTIVE before.
+    DWORD ExitCode() const;
     bool Running() const;
     // Holds the setup where it is (for a picture of a passing state) and lets it go on.
     void Suspend() const { SuspendThread(m_thread); }

@@ -36,6 +36,7 @@ STRINGS = {
     117: "Impossible d'installer %s dans %s.",
     118: "Installation en cours…",
     119: "Impossible d'ajouter %s à la liste des programmes installés.",
+    120: "Impossible d'utiliser le dossier %s : d'autres utilisateurs peuvent le modifier.",
 }
 STRINGS.update({e.ids["name"]: e.display_name for e in ENTRIES if e.is_title})
 

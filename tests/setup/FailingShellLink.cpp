@@ -8,15 +8,17 @@ IClassFactory* g_realFactory = nullptr;
 
 bool Fails(const char* step) { return g_failing.count(step) != 0; }
 
-class Link final : public IShellLinkA, public IPersistFile {
+class Link final : public IShellLinkA, public IPersistFile, public IPersistStream {
 public:
-    explicit Link(ComPtr<IShellLinkA> link, ComPtr<IPersistFile> file)
-        : m_link(std::move(link)), m_file(std::move(file)) {}
+    Link(ComPtr<IShellLinkA> link, ComPtr<IPersistFile> file, ComPtr<IPersistStream> stream)
+        : m_link(std::move(link)), m_file(std::move(file)), m_stream(std::move(stream)) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IShellLinkA) *out = static_cast<IShellLinkA*>(this);
         else if ((iid == IID_IPersistFile || iid == IID_IPersist) && !Fails("IPersistFile"))
             *out = static_cast<IPersistFile*>(this);
+        else if (iid == IID_IPersistStream && !Fails("IPersistStream"))
+            *out = static_cast<IPersistStream*>(this);
         else return *out = nullptr, E_NOINTERFACE;
         AddRef();
         return S_OK;
@@ -54,9 +56,14 @@ public:
     HRESULT STDMETHODCALLTYPE SaveCompleted(LPCOLESTR a) override { return m_file->SaveCompleted(a); }
     HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* a) override { return m_file->GetCurFile(a); }
 
+    HRESULT STDMETHODCALLTYPE Load(IStream* a) override { return m_stream->Load(a); }
+    HRESULT STDMETHODCALLTYPE Save(IStream* a, BOOL b) override { return m_stream->Save(a, b); }
+    HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* a) override { return m_stream->GetSizeMax(a); }
+
 private:
     ComPtr<IShellLinkA> m_link;
     ComPtr<IPersistFile> m_file;
+    ComPtr<IPersistStream> m_stream;
     ULONG m_refs = 1;
 };
 
@@ -81,7 +88,9 @@ public:
         if (FAILED(hr)) return hr;
         ComPtr<IPersistFile> file;
         if (FAILED(hr = link->QueryInterface(IID_IPersistFile, file.put_void()))) return hr;
-        Link* wrapper = new Link(std::move(link), std::move(file));
+        ComPtr<IPersistStream> stream;
+        if (FAILED(hr = link->QueryInterface(IID_IPersistStream, stream.put_void()))) return hr;
+        Link* wrapper = new Link(std::move(link), std::move(file), std::move(stream));
         hr = wrapper->QueryInterface(iid, out);
         wrapper->Release();
         return hr;

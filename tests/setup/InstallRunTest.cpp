@@ -1,11 +1,19 @@
 #include <functional>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include "install/Catalogue.h"
+#include "install/UninstallEntry.h"
 #include "res/resource.h"
 #include "tests/setup/ShortcutFixture.h"
+#include "tests/support/ImportSlot.h"
+#include "tests/support/Texts.h"
 
 // Not declared for the system version the program is built for; every version since has it.
 extern "C" WINBASEAPI UINT WINAPI GetErrorMode(void);
+extern "C" void* g_createDirectorySlot __asm__("__imp__CreateDirectoryA@8");
+extern "C" void* g_setSecuritySlot __asm__("__imp__SetSecurityInfo@28");
 
 namespace {
 // The whole run behind OK, with every folder it uses in the test's own directory. It notes the
@@ -18,8 +26,9 @@ public:
         const HWND focus = GetFocus();
         noticeHasFocus = notice && (focus == notice || IsChild(notice, focus));
         out = programFiles;
-        return ERROR_SUCCESS;
+        return programFiles.empty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
     }
+    std::string GetWindowsDrive() override { return windowsDrive; }
     std::string GetSourceRoot() override { return sourceRoot; }
     std::string InstallTitle(std::string sourceRoot, std::string installRoot, std::string folderName,
                              std::string displayName, BOOL copyFiles) override {
@@ -35,7 +44,8 @@ public:
     }
     void PressOK() { OnOK(); }
 
-    std::string programFiles, sourceRoot;
+    // Without a program-files folder the root goes on `windowsDrive`.
+    std::string programFiles, windowsDrive, sourceRoot;
     std::vector<std::pair<std::string, UINT>> modes;
     std::function<void(const std::string& folder)> onInstall;
     // The wait notice shown when the work began, and whether it had the keyboard focus then.
@@ -152,5 +162,67 @@ TEST_F(InstallationRun, GivesTheWaitNoticeTheKeyboardFocusOnceItsMessagesAreDisp
     DestroyWindow(dropper);
     ASSERT_TRUE(run.notice) << "no wait notice was shown when the work began";
     EXPECT_TRUE(run.noticeHasFocus);
+}
+
+// The folders the run makes, each with the DACL it was given ("none" without a descriptor).
+using CreateDirectoryFn = BOOL(WINAPI*)(LPCSTR, LPSECURITY_ATTRIBUTES);
+CreateDirectoryFn g_realCreateDirectory = nullptr;
+std::vector<std::string> g_madeFolders;
+BOOL WINAPI RecordedCreateDirectory(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
+    const BOOL made = g_realCreateDirectory(path, security);
+    std::string dacl = "none";
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL list = nullptr;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (security && GetSecurityDescriptorDacl(security->lpSecurityDescriptor, &present, &list, &defaulted) && present &&
+        GetSecurityDescriptorControl(security->lpSecurityDescriptor, &control, &revision)) {
+        char* text = nullptr;
+        if (ConvertSecurityDescriptorToStringSecurityDescriptorA(security->lpSecurityDescriptor, SDDL_REVISION_1,
+                                                                 DACL_SECURITY_INFORMATION, &text, nullptr))
+            dacl = text;
+        LocalFree(text);
+    }
+    if (made) g_madeFolders.push_back(std::string(path) + " " + dacl);
+    return made;
+}
+
+DWORD WINAPI RefusedSetSecurityInfo(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL) {
+    return ERROR_ACCESS_DENIED;
+}
+
+// Without a program-files folder the root is made on the Windows drive, where every user could
+// change what an administrator makes: it is made in one step for administrators only.
+TEST_F(InstallationRun, ARootOutsideProgramFilesIsMadeForAdministratorsOnly) {
+    run.programFiles.clear();
+    run.windowsDrive = dir;
+    g_madeFolders.clear();
+    {
+        ImportSwap create(g_createDirectorySlot, reinterpret_cast<void*>(&RecordedCreateDirectory));
+        g_realCreateDirectory = reinterpret_cast<CreateDirectoryFn>(create.real());
+        Run(0);
+    }
+    ASSERT_FALSE(g_madeFolders.empty());
+    EXPECT_EQ(dir + "\\Quenvik D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)", g_madeFolders.front());
+    EXPECT_EQ(std::vector<std::string>{LoadResString(IDS_START_MENU_HINT)}, BoxTexts());
+    EXPECT_EQ("Pimlo program", ReadFile(dir + "\\Quenvik\\Pimlo\\Pimlo.exe"));
+}
+
+// A root already there, which Wine says a user owns, and that cannot be given to administrators:
+// told once, no title goes there; the demo, which runs from the medium, keeps its shortcut.
+TEST_F(InstallationRun, ARootThatCannotBeMadeForAdministratorsOnlyGetsNoTitle) {
+    run.programFiles.clear();
+    run.windowsDrive = dir;
+    ASSERT_TRUE(CreateDirectoryA((dir + "\\Quenvik").c_str(), nullptr));
+    {
+        ImportSwap set(g_setSecuritySlot, reinterpret_cast<void*>(&RefusedSetSecurityInfo));
+        Run(0);
+    }
+    EXPECT_EQ((std::vector<std::string>{FolderWritable(dir + "\\Quenvik"), LoadResString(IDS_START_MENU_HINT)}),
+              BoxTexts());
+    EXPECT_EQ(std::vector<std::string>{}, ListFolder(dir + "\\Quenvik"));
+    std::string menuFolder;
+    for (const CatalogueEntry& e : kCatalogue) EXPECT_FALSE(uninstall::ReadEntry(e.folder, &menuFolder)) << e.folder;
+    EXPECT_TRUE(Exists(programs + "\\Quenvik\\Demo\\Demo.Lnk"));
 }
 }  // namespace

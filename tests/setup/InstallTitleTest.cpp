@@ -27,9 +27,8 @@ TEST_F(InstallTitle, CopiesTheFilesAndWritesTheShortcut) {
     const std::string menu = programs + "\\Quenvik\\" + name;
     const std::string link = menu + "\\" + name + ".Lnk";
     EXPECT_EQ((std::vector<std::string>{
-                  "tree " + install + "Pimlo",
+                  "tree " + install,
                   "programs",
-                  "tree " + menu,
                   "shortcut " + name + "|" + program + "|" + link + "|" + install + "Pimlo\\Pimlo.ico|NULL",
               }),
               OperationCalls(ops.calls));

@@ -15,7 +15,7 @@ TEST(ShortcutWithoutLink, IsToldOnceAndWritesNothing) {
     const struct {
         const char* missing;
         HRESULT status;
-    } cases[] = {{"CreateInstance", REGDB_E_CLASSNOTREG}, {"IPersistFile", E_NOINTERFACE}};
+    } cases[] = {{"CreateInstance", REGDB_E_CLASSNOTREG}, {"IPersistStream", E_NOINTERFACE}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.missing);
         TestApp().boxes.clear();

@@ -40,3 +40,6 @@ constexpr char kShutdownReason[] = "Installation en cours\x85";
 inline std::string EntryFailed(const std::string& title) {
     return "Impossible d'ajouter " + title + " \xE0 la liste des programmes install\xE9s.";
 }
+inline std::string FolderWritable(const std::string& folder) {
+    return "Impossible d'utiliser le dossier " + folder + " : d'autres utilisateurs peuvent le modifier.";
+}
