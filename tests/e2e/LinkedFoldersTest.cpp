@@ -9,7 +9,7 @@ namespace {
 using Texts = std::vector<std::string>;
 
 // Whether the list of installed programs shows the title: its entry with a remover to start.
-bool Listed(const char* folder) {
+bool Listed(const std::string& folder) {
     RegKey key;
     const std::string path = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenvik.") + folder;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.put()) != ERROR_SUCCESS)
@@ -63,7 +63,7 @@ TEST_F(LinkedFolders, AStartMenuGroupThatIsALinkGetsNothingAndEachEntryIsToldOnc
     EXPECT_EQ(Texts(4, kShortcutFailed), seen);
     EXPECT_TRUE(VictimUntouched());
     EXPECT_TRUE(TitlesInstalledFrom("D:\\"));
-    for (const char* f : kTitleFolders) EXPECT_TRUE(Listed(f)) << f;
+    for (const std::string& f : TitleFolders()) EXPECT_TRUE(Listed(f)) << f;
 }
 
 class FallbackRoot : public LinkedFolders {
@@ -79,7 +79,7 @@ TEST_F(FallbackRoot, ThatIsALinkIsNotUsedAndToldOnce) {
     const Texts seen = RunEveryTitle("D:\\SETUP.EXE");
     EXPECT_EQ(Texts{FolderWritable(kFallbackRoot)}, seen);
     EXPECT_TRUE(VictimUntouched());
-    for (const char* f : kTitleFolders) EXPECT_FALSE(Listed(f)) << f;
+    for (const std::string& f : TitleFolders()) EXPECT_FALSE(Listed(f)) << f;
     // The demo runs from the disc, so its shortcut is made all the same.
     EXPECT_TRUE(Exists(DemoLink()));
 }
@@ -97,7 +97,7 @@ TEST_F(FallbackRoot, WithATitleFolderTurnedIntoALinkIsNotUsedAndWhatIsThereStays
     const Texts seen = RunEveryTitle("D:\\SETUP.EXE");
     EXPECT_EQ(Texts{FolderWritable(kFallbackRoot)}, seen);
     EXPECT_TRUE(VictimUntouched());
-    for (const char* f : kTitleFolders) EXPECT_TRUE(Listed(f)) << f;
+    for (const std::string& f : TitleFolders()) EXPECT_TRUE(Listed(f)) << f;
     EXPECT_TRUE(Exists(std::string(kFallbackRoot) + "\\Pimlo\\Pimlo.exe"));
 }
 }  // namespace
