@@ -6,6 +6,7 @@
 #include "dialogs/LaunchDlg.h"
 #include "dialogs/WaitDlg.h"
 #include "install/Catalogue.h"
+#include "install/RemoverCopy.h"
 #include "platform/Handles.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
@@ -97,6 +98,8 @@ void CSetupDlg::OnOK() {
         // Between pieces of work the notice answers and repaints; nothing else can start here,
         // since the selection has ended and the notice has nothing to press.
         AfxGetApp()->PumpPendingMessages();
+        // Once for the run, before the titles whose entries name it: the disc is read once.
+        PutRemoverInPlace(sourceRoot, installRoot, [] { AfxGetApp()->PumpPendingMessages(); });
 
         for (int i = 0; i < kEntryCount; ++i) {
             const CatalogueEntry& e = kCatalogue[i];

@@ -232,12 +232,12 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     if (copyFiles && !programCopied) {
         if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) uninstall::DeleteEntry(folderName);
     } else if (copyFiles) {
-        const std::string remover = installRoot + paths::kRemoverFile;
-        bool listed = ReplaceWithCopy(sourceRoot + paths::kRemoverFile, remover, &PumpWhileCopying) ==
-                      CopyOutcome::Copied;
+        // The run put the remover in place before the titles (PutRemoverInPlace).
+        const DWORD remover = GetFileAttributesA((installRoot + paths::kRemoverFile).c_str());
+        bool listed = remover != INVALID_FILE_ATTRIBUTES && !(remover & FILE_ATTRIBUTE_DIRECTORY);
         if (listed)
             listed = uninstall::WriteEntry(displayName, installRoot, folderName, shortcutFolder) == ERROR_SUCCESS;
-        else if (GetFileAttributesA(remover.c_str()) == INVALID_FILE_ATTRIBUTES)
+        else
             uninstall::DeleteEntry(folderName);  // an entry must name a remover that is there
         if (!listed) AfxMessageBox(LoadResString(IDS_ENTRY_FAILED, {displayName}));
     }
