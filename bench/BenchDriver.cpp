@@ -7,6 +7,8 @@
 //   bench_driver memory SETUP FLOOR...       private bytes and working set of a whole run of the
 //                                            setup (sampled), then of each floor at rest
 //   bench_driver copyfile FOLDER FILE...     bare CopyFileA of each file into FOLDER, once
+//   bench_driver copyflush FOLDER FILE...    the same, each copy followed by FlushFileBuffers of
+//                                            it: the floor of a copy that survives a power cut
 // Private bytes are PagefileUsage, which Wine fills with the process's resident anonymous
 // memory (PrivateUsage stays 0) and Windows with its commit charge.
 #include <windows.h>
@@ -260,7 +262,8 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (mode == "copyfile" && argc >= 4) {
+    if ((mode == "copyfile" || mode == "copyflush") && argc >= 4) {
+        const bool flush = mode == "copyflush";
         const std::string folder = argv[2];
         CreateDirectoryA(folder.c_str(), nullptr);
         std::vector<std::string> targets;
@@ -271,14 +274,19 @@ int main(int argc, char** argv) {
             DeleteFileA(targets.back().c_str());
         }
         const double t0 = Now();
-        for (int i = 3; i < argc; ++i)
+        for (int i = 3; i < argc; ++i) {
             if (!CopyFileA(argv[i], targets[i - 3].c_str(), FALSE))
                 return fprintf(stderr, "CopyFileA failed for %s: %lu\n", argv[i], GetLastError()), 1;
+            if (!flush) continue;
+            const FileHandle copy(CreateFileA(targets[i - 3].c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            if (!copy || !FlushFileBuffers(copy.get()))
+                return fprintf(stderr, "FlushFileBuffers failed for %s: %lu\n", targets[i - 3].c_str(), GetLastError()), 1;
+        }
         printf("copyfile_ms %.1f\n", Now() - t0);
         for (const std::string& t : targets) DeleteFileA(t.c_str());
         return 0;
     }
     fprintf(stderr, "usage: bench_driver startup RUNS SETUP FLOOR | install RUNS SETUP | memory SETUP FLOOR..."
-                    " | copyfile FOLDER FILE...\n");
+                    " | copyfile FOLDER FILE... | copyflush FOLDER FILE...\n");
     return 2;
 }

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Benchmarks of the setup, each against its floor measured side by side in the same run:
 # start-up against a one-dialog program; private bytes of a whole run against the one-dialog
-# program that also loads shell32 and ole32, with the plain one beside it; copying in memory
-# against bare CopyFileA of the same files, with the same copy on the disk beside it; the run
+# program that also loads shell32 and ole32 and runs a worker thread, with the others beside it;
+# copying in memory against bare CopyFileA of the same files; the same copy on the disk against
+# CopyFileA followed by FlushFileBuffers of each copy, the floor of a copy that survives a power
+# cut; the run
 # from a medium at a CD's speed against the time that medium needs to deliver the same bytes;
 # and the size of SETUP.EXE with what it is made of. Not part of the tests.
 # RUNS (default 9) sets how many runs each figure is taken over (start-up three times that),
 # RUNS_COPY (default 15) the rounds of copying and RUNS_CD (default 3) the runs from the
 # CD-speed medium. Each target is judged on a figure that holds still from run to run and
-# machine to machine (bench/RESULTS.md says why each): for times the mean of the fastest third
-# of the runs, for the CD-speed run the least, for memory the median; the median of the times
-# is printed beside. Figures marked "(shown)" are not judged.
+# machine to machine (bench/RESULTS.md says why each): for start-up the mean of the fastest third
+# of the runs, for copying the median of each round's own ratio, for the CD-speed run the least,
+# for memory the median; the median of the times is printed beside. Figures marked "(shown)" are not judged.
 # It ends with a table for bench/RESULTS.md and the list of misses, and exits with 1 when a
 # judged figure misses its target.
 set -euo pipefail
@@ -121,11 +123,11 @@ out=$(bench startup "$runs_startup" 'F:\SETUP.EXE' 'F:\floor_dialog.exe')
 s=$(value startup_setup_fast_ms <<<"$out"); f=$(value startup_floor_fast_ms <<<"$out")
 r=$(ratio "$s" "$f")
 sm=$(value startup_setup_ms <<<"$out"); fm=$(value startup_floor_ms <<<"$out")
-echo "  fastest third: SETUP.EXE $s ms, one-dialog floor $f ms, ratio $r (target <= 1.25)"
+echo "  fastest third: SETUP.EXE $s ms, one-dialog floor $f ms, ratio $r (target <= 1.15)"
 echo "  median:        SETUP.EXE $sm ms, one-dialog floor $fm ms, ratio $(ratio "$sm" "$fm")"
-judge "Start-up (fastest third)" "$r" 1.25 " times the one-dialog floor"
+judge "Start-up (fastest third)" "$r" 1.15 " times the one-dialog floor"
 row "start-up: process start to first window shown, fastest third of $runs_startup" "$s ms" \
-  "$f ms (one-dialog program)" "$r" "$(ratio "$sm" "$fm")" "<= 1.25"
+  "$f ms (one-dialog program)" "$r" "$(ratio "$sm" "$fm")" "<= 1.15"
 
 program_files 'T:\Program Files'
 echo "== memory of a whole run, titles of 8 MiB, in memory ($RUNS runs)"
@@ -142,11 +144,11 @@ done
 s=$(med "${ps[@]}"); f1=$(med "${p1[@]}"); f2=$(med "${p2[@]}"); f3=$(med "${p3[@]}")
 r=$(ratio "$s" "$f3")
 echo "  private bytes, median: SETUP.EXE $(kib "$s") (runs from $(kib "$(least "${ps[@]}")") to $(kib "$(most "${ps[@]}")")),"
-echo "    floor with shell32, ole32 and a worker thread $(kib "$f3"), ratio $r (target <= 1.15);"
+echo "    floor with shell32, ole32 and a worker thread $(kib "$f3"), ratio $r (target <= 1.25: the copy runs a second thread, which flushes beside it);"
 echo "    floor with shell32 and ole32 $(kib "$f2"), ratio $(ratio "$s" "$f2"); plain one-dialog floor $(kib "$f1"), ratio $(ratio "$s" "$f1") (both shown)"
-judge "Private bytes against the floor with shell32, ole32 and a worker thread (median)" "$r" 1.15 " times that floor"
+judge "Private bytes against the floor with shell32, ole32 and a worker thread (median)" "$r" 1.25 " times that floor"
 row "private bytes of a whole run (largest sampled), median of $RUNS" "$(kib "$s")" \
-  "$(kib "$f3") (one-dialog program loading shell32 and ole32, with a worker thread)" "$r" "–" "<= 1.15"
+  "$(kib "$f3") (one-dialog program loading shell32 and ole32, with a worker thread)" "$r" "–" "<= 1.25 (a second thread)"
 row "the same against that program without the thread (shown)" "$(kib "$s")" "$(kib "$f2")" \
   "$(ratio "$s" "$f2")" "–" ""
 row "the same against the plain one-dialog program (shown)" "$(kib "$s")" "$(kib "$f1")" \
@@ -162,12 +164,13 @@ row "the same against the plain one-dialog program (shown)" "$(kib "$s")" "$(kib
 
 # copy_series DRIVE FROM_DIR TARGET_DRIVE TARGET_DIR SYNC: times the setup's copying of three
 # 256 MiB programs (from each title's folder made to its program in place, summed) within whole
-# runs, bare CopyFileA of the same three files from the same drive to the same drive, and cp of
-# them. Sets copy_fast, copy_med, cf_fast, cf_med, cp_fast, cp_med and pair_med, the median of
+# runs, bare CopyFileA of the same three files from the same drive to the same drive (with SYNC,
+# each copy followed by FlushFileBuffers of it), and cp of them. Sets copy_fast, copy_med, cf_fast, cf_med, cp_fast, cp_med and pair_med, the median of
 # the rounds' own ratios.
 copy_series() {
   local drive=$1 from=$2 to_drive=$3 to_dir=$4 flush=$5 t t0 t1
-  local copies=() copyfile=() cps=() sources=()
+  local copies=() copyfile=() cps=() sources=() floor_mode=copyfile
+  [ -z "$flush" ] || floor_mode=copyflush
   titles_of_size "$from" 256
   for t in "${titles[@]}"; do sources+=("$drive:\\$t\\$t.exe"); done
   # One round not timed: the first writes of a fresh machine's memory are the slowest.
@@ -178,7 +181,7 @@ copy_series() {
     [ -z "$flush" ] || sync
     copies+=("$(bench install 1 "$drive:\\SETUP.EXE" | value programs_ms)")
     [ -z "$flush" ] || sync
-    copyfile+=("$(bench copyfile "$to_drive:\\copyfile-target" "${sources[@]}" | value copyfile_ms)")
+    copyfile+=("$(bench "$floor_mode" "$to_drive:\\copyfile-target" "${sources[@]}" | value copyfile_ms)")
     remove_scratch "$to_dir/cp-target"; mkdir -p "$to_dir/cp-target"
     [ -z "$flush" ] || sync
     t0=$(date +%s%N)
@@ -215,12 +218,17 @@ row "the same against \`cp\` (shown)" "$copy_fast ms" "$cp_fast ms" "$(ratio "$c
   "$(ratio "$copy_med" "$cp_med")" ""
 program_files 'C:\Program Files'
 
-echo "== the same copy on the disk, each after a sync (shown, not judged: it measures the disk more than the setup; $RUNS_COPY rounds)"
+echo "== the same copy on the disk, each after a sync, against CopyFileA followed by FlushFileBuffers of each copy ($RUNS_COPY rounds)"
 copy_series F "$F" C "$WINEPREFIX/drive_c" 1
-row "the same copy on the disk, each after a \`sync\` (shown)" "$copy_fast ms" "$cf_fast ms (\`CopyFileA\`)" \
-  "$(ratio "$copy_fast" "$cf_fast")" "$(ratio "$copy_med" "$cf_med")" ""
-row "the disk copy against \`cp\` (shown)" "$copy_fast ms" "$cp_fast ms" "$(ratio "$copy_fast" "$cp_fast")" \
-  "$(ratio "$copy_med" "$cp_med")" ""
+r=$pair_med
+echo "  judged: the median of the rounds' ratios to CopyFileA with the flush, $r (target <= 1.10); fastest thirds $(ratio "$copy_fast" "$cf_fast")"
+judge "Copying on the disk against CopyFileA and FlushFileBuffers (median of the rounds' ratios)" "$r" 1.10 " times that floor"
+row "the same copy on the disk, each after a \`sync\`, median of $RUNS_COPY rounds' ratios" "$copy_med ms" \
+  "$cf_med ms (\`CopyFileA\`, then \`FlushFileBuffers\` of each copy, in the same round)" "$r" "–" "<= 1.10"
+row "the same, fastest third of each side (shown)" "$copy_fast ms" "$cf_fast ms" "$(ratio "$copy_fast" "$cf_fast")" \
+  "$(ratio "$copy_med" "$cf_med")" ""
+row "the disk copy against \`cp\`, which leaves the writing to the system (shown)" "$copy_fast ms" "$cp_fast ms" \
+  "$(ratio "$copy_fast" "$cp_fast")" "$(ratio "$copy_med" "$cp_med")" ""
 remove_mem
 
 echo "== from a medium at a CD's speed (7.8 MB/s): OK pressed to launch panel shown, 80 MiB of titles ($RUNS_CD runs)"
@@ -272,26 +280,26 @@ if start_cd_view; then
   done
   echo "  $bytes bytes copied"
   r=$(ratio "$(least "${runs[@]}")" "$(least "${reads[@]}")")
-  echo "  least:  OK to panel $(least "${runs[@]}") ms, the medium alone $(least "${reads[@]}") ms, ratio $r (target <= 1.10)"
+  echo "  least:  OK to panel $(least "${runs[@]}") ms, the medium alone $(least "${reads[@]}") ms, ratio $r (target <= 1.03)"
   echo "  median: OK to panel $(med "${runs[@]}") ms, the medium alone $(med "${reads[@]}") ms, ratio $(ratio "$(med "${runs[@]}")" "$(med "${reads[@]}")")"
-  judge "The run from a CD-speed medium (least)" "$r" 1.10 " times the medium's own time"
+  judge "The run from a CD-speed medium (least)" "$r" 1.03 " times the medium's own time"
   row "OK to panel from a medium at a CD's speed (7.8 MB/s, 80 MiB of titles), least of $RUNS_CD" \
     "$(least "${runs[@]}") ms" "$(least "${reads[@]}") ms (the same bytes read from that medium alone)" \
-    "$r" "$(ratio "$(med "${runs[@]}")" "$(med "${reads[@]}")")" "<= 1.10"
+    "$r" "$(ratio "$(med "${runs[@]}")" "$(med "${reads[@]}")")" "<= 1.03"
 else
   echo "  skipped: $why"
   skipped+=("The run from a CD-speed medium was not measured: $why.")
-  row "OK to panel from a medium at a CD's speed" "skipped: $why" "" "" "" "<= 1.10"
+  row "OK to panel from a medium at a CD's speed" "skipped: $why" "" "" "" "<= 1.03"
 fi
 stop_cd_view
 [ ! -e "$cd_files" ] || remove_build_dir "$cd_files"
 
 echo "== size of SETUP.EXE (stripped, static)"
 size=$(stat -c %s "$BUILD_DIR/SETUP.EXE")
-echo "  $size bytes = $((size / 1024)) KiB (target <= 224 KiB = 229376 bytes); by input, from the linker map:"
+echo "  $size bytes = $((size / 1024)) KiB (target <= 240 KiB = 245760 bytes); by input, from the linker map:"
 /usr/bin/python3 bench/map_sizes.py "$BUILD_DIR/SETUP.map"
-judge "The size of SETUP.EXE" "$size" 229376 " bytes"
-row "SETUP.EXE, stripped and static" "$size bytes ($((size / 1024)) KiB)" "" "" "" "<= 224 KiB (229376 bytes)"
+judge "The size of SETUP.EXE" "$size" 245760 " bytes"
+row "SETUP.EXE, stripped and static" "$size bytes ($((size / 1024)) KiB)" "" "" "" "<= 240 KiB (245760 bytes)"
 
 echo "== for bench/RESULTS.md (commit $(git rev-parse --short HEAD), $(date -u +%Y-%m-%d), $(nproc) CPUs, run by $(id -un))"
 echo

@@ -71,6 +71,7 @@ void CSetupDlg::OnOK() {
     // A second OK queued behind the first must not start another run inside it.
     if (m_bRunning) return;
     m_bRunning = true;
+    m_bRemoverTried = false;
     CDialog::OnOK();
     bool any = false;
     for (int CSetupDlg::* const install : kInstall) any = any || this->*install;

@@ -52,4 +52,6 @@ private:
     static std::string CSetupDlg::* const kTitles[];
 
     bool m_bRunning = false;
+    // Whether this run has put the remover in place, or tried to: the disc is read for it once.
+    bool m_bRemoverTried = false;
 };

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +16,9 @@ namespace {
 // piece takes does not decide how often the caller pumps.
 constexpr DWORD kChunkBytes = 128 * 1024;
 constexpr DWORD kPumpEveryMs = 50;
+// How often what is written is flushed beside the copy: at a CD's speed 2 MB, what the last flush
+// may still have to wait for. Each flush is a call to the system; on a fast source a few suffice.
+constexpr DWORD kFlushEveryMs = 250;
 // A replace that a scanner, the indexer or a second reader holds for a moment is tried again,
 // over about 2 s in all, before the file counts as in use.
 constexpr int kReplaceTries = 9;
@@ -122,54 +126,78 @@ CopyOutcome TargetFailure(DWORD error) {
                                                                        : CopyOutcome::TargetFailed;
 }
 
-// The copies share one thread, made at the first and kept until the program ends: a thread for
-// each file would leave the last one's stack to the system until it is used again, and a run
-// would hold the memory of two.
-class CopyThread {
+// A thread made at its first use and kept until the program ends, which runs one piece of work
+// at a time for the thread that starts it: a thread for each file would leave the last one's
+// stack to the system until it is used again, and a run would hold the memory of two.
+class Worker {
 public:
-    // Null when no thread can be made.
-    static CopyThread* Get() {
-        static CopyThread thread;
-        return thread.m_thread ? &thread : nullptr;
+    Worker()
+        : m_start(CreateEventA(nullptr, FALSE, FALSE, nullptr)), m_done(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
+        if (m_start && m_done)
+            m_thread.reset(CreateThread(nullptr, 64 * 1024, &Loop, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
     }
-    ~CopyThread() {
+    ~Worker() {
         if (!m_thread) return;
         m_work = nullptr;
         SetEvent(m_start.get());
         WaitForSingleObject(m_thread.get(), INFINITE);
     }
-    CopyThread(const CopyThread&) = delete;
-    CopyThread& operator=(const CopyThread&) = delete;
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
 
-    // Runs `work(arg)` there and waits until it is done, pumping meanwhile.
-    void Run(void (*work)(void*), void* arg, void (*pump)()) {
+    explicit operator bool() const { return static_cast<bool>(m_thread); }
+
+    // Starts `work(arg)` there; the work before must have ended (Idle or Wait).
+    void Start(void (*work)(void*), void* arg) {
         m_work = work;
         m_arg = arg;
+        m_idle = false;
+        m_busy = true;
         SetEvent(m_start.get());
-        // The work uses the caller's objects: it ends before this returns, whatever the wait.
-        if (!WaitPumping(m_done.get(), INFINITE, pump)) WaitForSingleObject(m_done.get(), INFINITE);
     }
+    // Whether the work started last has ended. Asks the system nothing: under Wine a wait goes
+    // through the wineserver, which may be busy with the other thread's flush.
+    bool Idle() const { return !m_busy || m_idle; }
+    // Waits until the work started last has ended, pumping meanwhile when `pump` is given.
+    void Wait(void (*pump)() = nullptr);
 
 private:
-    CopyThread()
-        : m_start(CreateEventA(nullptr, FALSE, FALSE, nullptr)), m_done(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
-        if (m_start && m_done)
-            m_thread.reset(CreateThread(nullptr, 64 * 1024, &Loop, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-    }
     static DWORD WINAPI Loop(void* thread) {
-        auto* self = static_cast<CopyThread*>(thread);
+        auto* self = static_cast<Worker*>(thread);
         for (;;) {
             WaitForSingleObject(self->m_start.get(), INFINITE);
             if (!self->m_work) return 0;
             self->m_work(self->m_arg);
+            self->m_idle = true;
             SetEvent(self->m_done.get());
         }
     }
 
     void (*m_work)(void*) = nullptr;
     void* m_arg = nullptr;
+    // Seen by the starting thread only: whether work was started and not yet waited for.
+    bool m_busy = false;
+    std::atomic<bool> m_idle{true};
     KernelObject m_start, m_done, m_thread;
 };
+
+void Worker::Wait(void (*pump)()) {
+    if (!m_busy) return;
+    // The work uses the caller's objects: it ends before this returns, whatever the wait.
+    if (!WaitPumping(m_done.get(), INFINITE, pump)) WaitForSingleObject(m_done.get(), INFINITE);
+    m_busy = false;
+}
+
+// The copy's thread reads and writes; the flush's thread has the disk write what is written so
+// far meanwhile. Null when no such thread can be made.
+Worker* CopyThread() {
+    static Worker thread;
+    return thread ? &thread : nullptr;
+}
+Worker* FlushThread() {
+    static Worker thread;
+    return thread ? &thread : nullptr;
+}
 
 // Writes the copy of `from` into `to` whole: every byte, each read and write checked and the
 // size held, then the time of last writing, then all of it flushed to the disk. A read that
@@ -186,21 +214,45 @@ public:
     // the call itself waits for the data) or a long flush then leaves the windows answering. That
     // thread touches no window. Without a thread, the job pumps between its pieces.
     CopyOutcome Run(void (*pump)()) {
-        CopyThread* thread = CopyThread::Get();
-        if (!thread) return Write(pump);
-        thread->Run(&OnThread, this, pump);
+        Worker* thread = CopyThread();
+        if (!thread) return Write(pump, nullptr);
+        thread->Start(&OnThread, this);
+        thread->Wait(pump);
         return m_outcome;
     }
 
 private:
     static void OnThread(void* job) {
         auto* self = static_cast<CopyJob*>(job);
-        self->m_outcome = self->Write(nullptr);
+        self->m_outcome = self->Write(nullptr, FlushThread());
+    }
+    static void FlushOnThread(void* job) {
+        auto* self = static_cast<CopyJob*>(job);
+        if (!FlushFileBuffers(self->m_to)) self->m_flushError = GetLastError();
     }
 
-    CopyOutcome Write(void (*pump)()) {
-        ULONGLONG copied = 0;
-        DWORD lastPump = GetTickCount();
+    // No flush of this copy runs when this returns: the file is closed after.
+    class FlushesEnded {
+    public:
+        explicit FlushesEnded(Worker* flusher) : m_flusher(flusher) {}
+        ~FlushesEnded() {
+            if (m_flusher) m_flusher->Wait();
+        }
+        FlushesEnded(const FlushesEnded&) = delete;
+        FlushesEnded& operator=(const FlushesEnded&) = delete;
+
+    private:
+        Worker* const m_flusher;
+    };
+
+    // With `flusher`, what is written is flushed there every quarter of a second while the reading
+    // goes on: the disk writes while the disc delivers, and the last flush has little left to wait for.
+    // A flush that failed fails the copy, even if a later one succeeds: the system reports a
+    // failed write-back once.
+    CopyOutcome Write(void (*pump)(), Worker* flusher) {
+        FlushesEnded ended(flusher);
+        ULONGLONG copied = 0, flushRequested = 0;
+        DWORD lastPump = GetTickCount(), lastFlush = lastPump;
         for (;;) {
             DWORD read = 0;
             if (!ReadFile(m_from, m_buffer.get(), kChunkBytes, &read, nullptr)) return CopyOutcome::SourceUnreadable;
@@ -210,11 +262,20 @@ private:
             // A write cut short with no error found no more room.
             if (!wrote || written != read) return TargetFailure(wrote ? ERROR_DISK_FULL : GetLastError());
             copied += read;
+            if (flusher && copied > flushRequested && GetTickCount() - lastFlush >= kFlushEveryMs && flusher->Idle()) {
+                flusher->Wait();
+                if (m_flushError) return TargetFailure(m_flushError);
+                flusher->Start(&FlushOnThread, this);
+                flushRequested = copied;
+                lastFlush = GetTickCount();
+            }
             if (pump && GetTickCount() - lastPump >= kPumpEveryMs) {
                 pump();
                 lastPump = GetTickCount();
             }
         }
+        if (flusher) flusher->Wait();
+        if (m_flushError) return TargetFailure(m_flushError);
         if (copied != m_expected) return CopyOutcome::SourceUnreadable;
         LARGE_INTEGER size;
         if (!GetFileSizeEx(m_to, &size) || static_cast<ULONGLONG>(size.QuadPart) != m_expected)
@@ -229,6 +290,8 @@ private:
     const FILETIME m_written;
     std::unique_ptr<char[]> m_buffer;
     CopyOutcome m_outcome = CopyOutcome::TargetFailed;
+    // The error of a flush on the flush's thread; read once it has ended.
+    DWORD m_flushError = ERROR_SUCCESS;
 };
 
 // Whether `target` is the very file `source` is (the same volume and file index), as when the

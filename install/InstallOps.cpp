@@ -11,6 +11,7 @@
 #include "install/Catalogue.h"
 #include "install/FileCopy.h"
 #include "install/PathText.h"
+#include "install/RemoverCopy.h"
 #include "install/UninstallEntry.h"
 #include "platform/ExactOpen.h"
 #include "platform/Handles.h"
@@ -279,12 +280,17 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     if (copyFiles && !programCopied) {
         if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) uninstall::DeleteEntry(folderName);
     } else if (copyFiles) {
-        const std::string remover = installRoot + paths::kRemoverFile;
-        bool listed = ReplaceWithCopy(sourceRoot + paths::kRemoverFile, remover, &PumpWhileCopying, exact) ==
-                      CopyOutcome::Copied;
+        // Read from the disc once for the run, for the first title put in place: a run that puts
+        // none in place leaves no remover behind.
+        if (!m_bRemoverTried) {
+            m_bRemoverTried = true;
+            PutRemoverInPlace(sourceRoot, installRoot, &PumpWhileCopying, exact);
+        }
+        const DWORD remover = GetFileAttributesA((installRoot + paths::kRemoverFile).c_str());
+        bool listed = remover != INVALID_FILE_ATTRIBUTES && !(remover & FILE_ATTRIBUTE_DIRECTORY);
         if (listed)
             listed = uninstall::WriteEntry(displayName, installRoot, folderName, shortcutFolder) == ERROR_SUCCESS;
-        else if (GetFileAttributesA(remover.c_str()) == INVALID_FILE_ATTRIBUTES)
+        else
             uninstall::DeleteEntry(folderName);  // an entry must name a remover that is there
         if (!listed) AfxMessageBox(LoadResString(IDS_ENTRY_FAILED, {displayName}));
     }

@@ -6,39 +6,51 @@
 #include "platform/LateImports.h"
 
 namespace {
-// A path in the form the system compares: wide, capitals, no trailing separator but a drive's.
-std::wstring Comparable(std::wstring path) {
-    if (path.size() > 3 && path.back() == L'\\') path.pop_back();
-    if (!path.empty()) CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
+// A wide path, terminated; empty when there is none. Not a std::wstring: its instantiation would
+// add a third of the program's size.
+using WidePath = std::vector<wchar_t>;
+
+// A path in the form the system compares: capitals, no trailing separator but a drive's.
+WidePath Comparable(WidePath path) {
+    std::size_t n = path.empty() ? 0 : wcslen(path.data());
+    if (n > 3 && path[n - 1] == L'\\') path[--n] = L'\0';
+    if (n) CharUpperBuffW(path.data(), static_cast<DWORD>(n));
+    path.resize(n);
     return path;
 }
 
 // Where the system says the handle is, in drive-letter or UNC form; empty when it cannot say.
-std::wstring FinalPath(HANDLE handle) {
-    std::vector<wchar_t> buffer(MAX_PATH + 1);
+WidePath FinalPath(HANDLE handle) {
+    WidePath buffer(MAX_PATH + 1);
     for (;;) {
         const DWORD n = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
         if (n == 0) return {};
         if (n < buffer.size()) break;
         buffer.resize(n + 1);
     }
-    std::wstring path(buffer.data());
-    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + path.substr(7);
-    if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
-    return path;
+    const wchar_t* path = buffer.data();
+    WidePath out;
+    if (wcsncmp(path, L"\\\\?\\UNC\\", 8) == 0) {
+        out.push_back(L'\\');
+        path += 7;
+    } else if (wcsncmp(path, L"\\\\?\\", 4) == 0) {
+        path += 4;
+    }
+    out.insert(out.end(), path, path + wcslen(path) + 1);
+    return out;
 }
 
 // The long form of an existing `path`: each 8.3 part by its real name.
-std::wstring LongForm(const std::string& path) {
+WidePath LongForm(const std::string& path) {
     const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
     if (n <= 0) return {};
-    std::vector<wchar_t> wide(n);
+    WidePath wide(n);
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
     const DWORD size = GetLongPathNameW(wide.data(), nullptr, 0);
     if (size == 0) return {};
-    std::vector<wchar_t> longer(size);
+    WidePath longer(size);
     const DWORD got = GetLongPathNameW(wide.data(), longer.data(), size);
-    return got == 0 || got >= size ? std::wstring() : std::wstring(longer.data(), got);
+    return got == 0 || got >= size ? WidePath() : longer;
 }
 }  // namespace
 
@@ -47,8 +59,8 @@ bool IsExactly(HANDLE handle, const std::string& path) {
     // its links whatever the flags, which the final path gives away.
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    const std::wstring expected = LongForm(path);
-    return !expected.empty() && Comparable(FinalPath(handle)) == Comparable(expected);
+    const WidePath expected = Comparable(LongForm(path));
+    return !expected.empty() && Comparable(FinalPath(handle)) == expected;
 }
 
 FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {

@@ -339,7 +339,8 @@ TEST_F(SecondRun, AReplaceHeldForAMomentIsTriedAgainWhileMessagesAreDispatched) 
     }
 }
 
-// What reached the replace and the flush, in order; the flush fails with `flushError` unless 0.
+// What reached the replace and the flush, in order; the first flush fails with `flushError`
+// unless 0, and those after it do not.
 struct FlushRecord {
     std::vector<std::string> calls;
     DWORD flushError = 0;
@@ -351,7 +352,7 @@ BOOL WINAPI RecordedFlush(HANDLE file) {
     LARGE_INTEGER size = {};
     GetFileSizeEx(file, &size);
     g_flush.calls.push_back("flush of " + std::to_string(size.QuadPart) + " bytes");
-    if (g_flush.flushError) {
+    if (g_flush.flushError && g_flush.calls.size() == 1) {
         SetLastError(g_flush.flushError);
         return FALSE;
     }
@@ -393,6 +394,58 @@ TEST_F(SecondRun, TheCopyIsFlushedWholeBeforeItTakesThePlaceOfTheInstalledProgra
         EXPECT_EQ(c.flushError ? "program one" : "program two", ReadFile(program));
         EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
     }
+}
+
+// From a disc at a CD's speed the copy is flushed while it is read, so that the disk writes while
+// the disc delivers. A flush there that fails fails the copy, though the flushes after it succeed
+// (the system tells a failed write-back once), and nothing of the copy is left.
+TEST_F(SecondRun, AFlushBesideTheReadingThatFailsFailsTheCopy) {
+    REQUIRE_FIXTURE("K:", "a disc that reads at 7.8 MB/s");
+    REQUIRE_FIXTURE("L:", "the files of that disc");
+    // Half a second of reading at the least: the copy flushes every quarter of a second.
+    constexpr DWORD kBytes = 4 << 20;
+    const std::string files = "L:\\FlushBesideTheReading.exe";
+    WriteLargeFile(files, kBytes);
+    const std::string whole = "flush of " + std::to_string(kBytes) + " bytes";
+    struct Case {
+        const char* name;
+        DWORD flushError;
+        CopyOutcome outcome;
+    };
+    const Case cases[] = {
+        {"flushed", 0, CopyOutcome::Copied},
+        {"a device error", ERROR_IO_DEVICE, CopyOutcome::TargetFailed},
+        {"no room for the data", ERROR_DISK_FULL, CopyOutcome::DiskFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(program, "program one");
+        g_flush = FlushRecord{{}, c.flushError, nullptr, nullptr};
+        CopyOutcome outcome;
+        {
+            ImportSwap flush(g_flushFileBuffersSlot, reinterpret_cast<void*>(&RecordedFlush));
+            ImportSwap move(g_moveFileExSlot, reinterpret_cast<void*>(&RecordedMove));
+            g_flush.realFlush = reinterpret_cast<FlushFileBuffersFn>(flush.real());
+            g_flush.realMove = reinterpret_cast<MoveFileExFn>(move.real());
+            outcome = ReplaceWithCopy("K:\\FlushBesideTheReading.exe", program, &Pump);
+        }
+        EXPECT_EQ(Describe(c.outcome), Describe(outcome));
+        ASSERT_FALSE(g_flush.calls.empty());
+        EXPECT_NE(whole, g_flush.calls.front()) << "nothing flushed while the disc was read";
+        const auto replace = std::find(g_flush.calls.begin(), g_flush.calls.end(), "replace");
+        if (c.flushError) {
+            EXPECT_EQ(g_flush.calls.end(), replace) << "replaced after a failed flush";
+            EXPECT_EQ("program one", ReadFile(program));
+        } else {
+            // Flushed beside the reading, then flushed whole, then put in place.
+            ASSERT_GE(g_flush.calls.size(), 3u);
+            EXPECT_EQ(g_flush.calls.end() - 1, replace) << "not replaced last, once";
+            EXPECT_EQ(whole, g_flush.calls[g_flush.calls.size() - 2]);
+            EXPECT_TRUE(ReadFile(program) == ReadFile(files)) << "the copy is not the disc's file";
+        }
+        EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
+    }
+    DeleteFileA(files.c_str());
 }
 
 // The names the copy tried for a file of its own beside the target; the first `failures` fail

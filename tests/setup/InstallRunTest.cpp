@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include <aclapi.h>
@@ -14,6 +15,8 @@
 extern "C" WINBASEAPI UINT WINAPI GetErrorMode(void);
 extern "C" void* g_createDirectorySlot __asm__("__imp__CreateDirectoryA@8");
 extern "C" void* g_setSecuritySlot __asm__("__imp__SetSecurityInfo@28");
+// The import slot the program's file openings go through.
+extern "C" void* g_createFileSlot __asm__("__imp__CreateFileA@28");
 
 namespace {
 // The whole run behind OK, with every folder it uses in the test's own directory. It notes the
@@ -224,5 +227,32 @@ TEST_F(InstallationRun, ARootThatCannotBeMadeForAdministratorsOnlyGetsNoTitle) {
     std::string menuFolder;
     for (const CatalogueEntry& e : kCatalogue) EXPECT_FALSE(uninstall::ReadEntry(e.folder, &menuFolder)) << e.folder;
     EXPECT_TRUE(Exists(programs + "\\Quenvik\\Demo\\Demo.Lnk"));
+}
+
+// Every file the run opened, by the name it gave.
+using CreateFileFn = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+CreateFileFn g_realCreate = nullptr;
+std::vector<std::string> g_opened;
+HANDLE WINAPI NoteOpening(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                          DWORD flags, HANDLE model) {
+    g_opened.push_back(name);
+    return g_realCreate(name, access, share, security, disposition, flags, model);
+}
+
+// The medium's remover is read once for the run, not once for each title, and each title's entry
+// names it in place.
+TEST_F(InstallationRun, ReadsTheRemoverOnceAndListsEveryTitle) {
+    g_opened.clear();
+    {
+        ImportSwap create(g_createFileSlot, reinterpret_cast<void*>(&NoteOpening));
+        g_realCreate = reinterpret_cast<CreateFileFn>(create.real());
+        Run(0);
+    }
+    EXPECT_EQ(1, std::count(g_opened.begin(), g_opened.end(), run.sourceRoot + paths::kRemoverFile));
+    EXPECT_EQ("remover", ReadFile(run.programFiles + "\\Quenvik\\" + paths::kRemoverFile));
+    for (const CatalogueEntry& e : kCatalogue) {
+        std::string menuFolder;
+        EXPECT_EQ(e.copyFiles, uninstall::ReadEntry(e.folder, &menuFolder)) << e.folder;
+    }
 }
 }  // namespace

@@ -44,7 +44,8 @@ TEST_F(InstallTitle, WithoutCopyingMakesOnlyTheMenuFolderAndAShortcutToTheMedium
     CreateDirectoryA((source + "Demo").c_str(), nullptr);
     const std::string program = ops.InstallTitle(source, source, "Demo", "Demo", FALSE);
     EXPECT_EQ(source + "Demo\\Demo.exe", program);
-    EXPECT_FALSE(Exists(install));
+    EXPECT_EQ(std::vector<std::string>{"UNINST.EXE"}, ListFolder(install.substr(0, install.size() - 1)))
+        << "something of the demo in the install root";
     Link saved;
     ASSERT_TRUE(LoadLink(programs + "\\Quenvik\\Demo\\Demo.Lnk", &saved));
     EXPECT_EQ(source + "Demo\\Demo.exe", saved.target);
@@ -72,6 +73,7 @@ TEST_F(InstallTitle, OneMissingFileOfTheTwoIsToldOnceAndTheOtherIsCopied) {
         SCOPED_TRACE(missing);
         TestApp().boxes.clear();
         RemoveTree(install);
+        PutRemover();
         WriteFile(source + "Pimlo\\Pimlo.exe", "program one");
         WriteFile(source + "Pimlo\\Pimlo.ico", "icon one");
         ASSERT_TRUE(DeleteFileA((source + "Pimlo\\" + missing).c_str()));
@@ -259,13 +261,12 @@ TEST_F(InstallTitle, ASourceFilePast259CharactersIsNotRead) {
         SCOPED_TRACE(length);
         TestApp().boxes.clear();
         RemoveTree(install);
+        PutRemover();
         // The medium's folder: the root, then Pimlo\Pimlo.exe (15 characters).
         const std::string root = dir + "\\" + std::string(length - 15 - dir.size() - 2, 'm') + "\\";
         const std::wstring wideRoot(root.begin(), root.end());
         ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + wideRoot).c_str(), nullptr));
         CopyTree(std::wstring(source.begin(), source.end()) + L"Pimlo", wideRoot + L"Pimlo");
-        // With its remover, so that the installed title is listed without a box.
-        ASSERT_TRUE(CopyFileA((source + "UNINST.EXE").c_str(), (root + "UNINST.EXE").c_str(), FALSE));
         ASSERT_EQ(length, (root + "Pimlo\\Pimlo.exe").size());
 
         ops.InstallTitle(root, install, "Pimlo", "Pimlo", TRUE);

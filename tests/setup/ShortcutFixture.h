@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "install/RemoverCopy.h"
 #include "platform/Handles.h"
 #include "tests/setup/SetupProbe.h"
 #include "tests/support/Registry.h"
@@ -61,7 +62,8 @@ protected:
     std::string dir, programs;
 };
 
-// A medium with one entry folder holding its program and icon, and an install root beside it.
+// A medium with one entry folder holding its program and icon, and an install root beside it
+// holding the medium's remover, as the run puts it there before the titles.
 class OneEntryMedium : public ShortcutFixture {
 protected:
     void SetUp() override {
@@ -73,6 +75,12 @@ protected:
         WriteFile(source + "Pimlo\\Pimlo.exe", "program one");
         WriteFile(source + "Pimlo\\Pimlo.ico", "icon one");
         WriteFile(source + "UNINST.EXE", "remover");
+        PutRemover();
+    }
+    // The install root made again with the remover in it, as a run begins.
+    void PutRemover() {
+        CreateDirectoryA(install.c_str(), nullptr);
+        ASSERT_TRUE(PutRemoverInPlace(source, install, nullptr));
     }
     std::string source, install;
 };

@@ -1,0 +1,14 @@
+#include "install/RemoverCopy.h"
+
+#include "install/Catalogue.h"
+#include "install/FileCopy.h"
+#include "install/PathText.h"
+
+bool PutRemoverInPlace(const std::string& sourceRoot, const std::string& installRoot, void (*pump)(), bool exact) {
+    if (sourceRoot.empty() || installRoot.empty()) return false;
+    const std::string from = sourceRoot + paths::kRemoverFile;
+    const std::string to = installRoot + paths::kRemoverFile;
+    // Past 259 characters the ANSI forms cut a path.
+    if (from.size() > pathtext::kMaxPathChars || to.size() > pathtext::kMaxPathChars) return false;
+    return ReplaceWithCopy(from, to, pump, exact) == CopyOutcome::Copied;
+}
