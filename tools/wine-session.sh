@@ -1,6 +1,8 @@
 # Sourced by the run, test and bench commands: a private Wine prefix under build/, a display,
 # and a kept-alive wineserver, all stopped again by stop_session (only what was started here).
-# start_session does all of it; a step that fails says which and shows what it printed.
+# start_session does all of it, start_copied_session the same in a copy of a prefix made
+# before (each test program's session, tools/test-session.sh); a step that fails says which and
+# shows what it printed.
 
 BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/mingw}
 # The media only root can make (tools/fixtures.sh), when someone has made them.
@@ -150,6 +152,35 @@ make_prefix() {
   logged "Waiting for the prefix's server to exit" timeout 60 wineserver -w
 }
 
+# copy_prefix TEMPLATE DIR: at DIR, a prefix as make_prefix made TEMPLATE, in a fraction of the
+# time and room: the programs and libraries of Wine's own under drive_c/windows, which nothing
+# writes into, are hard links to the template's; everything else is copied, and the drives that
+# lie inside the prefix lead into the copy.
+copy_prefix() {
+  local template=$1 entry
+  export WINEPREFIX=$2
+  remove_build_dir "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX/drive_c"
+  for entry in "$template"/* "$template"/.update-timestamp; do
+    [ "$entry" = "$template/drive_c" ] || cp -a "$entry" "$WINEPREFIX/"
+  done
+  for entry in "$template"/drive_c/*; do
+    [ "$entry" = "$template/drive_c/windows" ] || cp -a "$entry" "$WINEPREFIX/drive_c/"
+  done
+  cp -al "$template/drive_c/windows" "$WINEPREFIX/drive_c/"
+  find "$WINEPREFIX/drive_c/windows" -type f -links +1 -not \( -iname '*.dll' -o -iname '*.exe' \
+      -o -iname '*.drv' -o -iname '*.sys' -o -iname '*.nls' -o -iname '*.ocx' -o -iname '*.acm' \
+      -o -iname '*.cpl' -o -iname '*.tlb' -o -iname '*.ttf' -o -iname '*.vxd' -o -iname '*.ax' \
+      -o -iname '*.ds' -o -iname '*.com' -o -iname '*.msstyles' \) -print0 |
+    while IFS= read -r -d '' entry; do
+      cp -p "$entry" "$entry.copy" && mv -f "$entry.copy" "$entry"
+    done
+  local letter
+  for letter in d e f g; do
+    ln -sfn "$WINEPREFIX/$(basename "$(readlink "$template/dosdevices/$letter:")")" "$WINEPREFIX/dosdevices/$letter:"
+  done
+}
+
 # The server and the prefix's own services and desktop, started here with no pipe of ours:
 # what the first program of the prefix starts inherits its output, and a test runner waits
 # for that output to close.
@@ -181,29 +212,13 @@ start_session() {
   start_wineserver
 }
 
-# begin_win64_prefix PREFIX MEDIUM, then start_session for the main prefix, then
-# start_win64_session: a 64-bit prefix (WoW64) beside the main one, made in the background while
-# the main session starts, since it takes twice as long. start_win64_session waits for it, starts
-# its own display and server, and exports them as WIN64_PREFIX and WIN64_DISPLAY, leaving DISPLAY
-# and WINEPREFIX to the main session.
-WIN64_MAKER=""
-begin_win64_prefix() {
-  trap stop_session EXIT
-  export WIN64_PREFIX=$1
-  make_prefix --win64 "$1" "$2" &
-  WIN64_MAKER=$!
-}
-
-start_win64_session() {
-  local display=${DISPLAY:-} prefix=${WINEPREFIX:-}
-  if ! wait "$WIN64_MAKER"; then
-    echo "Making the 64-bit prefix $WIN64_PREFIX failed; what it said is above" >&2
-    return 1
-  fi
+# start_copied_session TEMPLATE PREFIX: the same with a copy of the prefix TEMPLATE at PREFIX,
+# which is removed again at the end.
+start_copied_session() {
+  trap 'stop_session; remove_build_dir "$WINEPREFIX"' EXIT
   start_xvfb
-  export WIN64_DISPLAY=$DISPLAY WINEPREFIX=$WIN64_PREFIX
+  copy_prefix "$1" "$2"
   start_wineserver
-  export DISPLAY=$display WINEPREFIX=$prefix
 }
 
 stop_session() {
@@ -223,4 +238,15 @@ stop_session() {
     wait "$pid" 2>/dev/null || true
   done
   XVFB_PIDS=()
+}
+
+# stop_left_sessions: the servers of test sessions (tools/test-session.sh) under this build that
+# did not stop their own, as when ctest ended one at its timeout, and the copies they ran in.
+stop_left_sessions() {
+  local prefix
+  for prefix in "$BUILD_DIR"/sessions/*/; do
+    [ -d "$prefix" ] || continue
+    WINEPREFIX=$prefix timeout 30 wineserver -k >/dev/null 2>&1 || true
+  done
+  remove_build_dir "$BUILD_DIR/sessions"
 }

@@ -60,19 +60,33 @@ struct Probes {
     int sent = 0;
     std::vector<int> unanswered;  // which of those sent found no answer
     DWORD ms = 0;                 // how long the notice was probed
+    DWORD heldMs = 0;             // the longest the copy under way stood still meanwhile
 };
 
 // Sends the notice WM_NULL every 200 ms, each with a 1 s timeout (Windows calls a window hung
-// when it has not answered for 5 s), until the panel or a box shows or the notice goes.
-Probes ProbeUntilTheNoticeGoes(const SetupProcess& setup, HWND notice) {
+// when it has not answered for 5 s), until the panel or a box shows or the notice goes. Beside
+// each, it looks at the copy under way in `folder`, if given: while a read stalls, its size holds.
+Probes ProbeUntilTheNoticeGoes(const SetupProcess& setup, HWND notice, const std::string& folder = "") {
     Probes probes;
     const DWORD start = GetTickCount();
+    ULONGLONG heldSize = 0;
+    DWORD heldSince = start;
     while (IsWindow(notice) && Shown(notice) && !setup.Await(Visible(IsPanel), 0) &&
            !setup.Await(Visible(IsMessageBox), 0) && GetTickCount() - start < 4 * kTimeoutMs) {
         DWORD_PTR result = 0;
         const bool answered = SendMessageTimeoutA(notice, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
         if (!answered && IsWindow(notice) && Shown(notice)) probes.unanswered.push_back(probes.sent);
         ++probes.sent;
+        if (!folder.empty()) {
+            const ULONGLONG size = CopyUnderWay(folder);
+            const DWORD now = GetTickCount();
+            if (size == 0 || size != heldSize) {
+                heldSize = size;
+                heldSince = now;
+            } else if (now - heldSince > probes.heldMs) {
+                probes.heldMs = now - heldSince;
+            }
+        }
         Sleep(200);
     }
     probes.ms = GetTickCount() - start;
@@ -244,9 +258,12 @@ TEST_F(HardMedia, TheNoticeAnswersThroughAReadThatStallsForSeconds) {
     ASSERT_TRUE(Select(setup, {"Pimlo"})) << setup.Describe();
     HWND notice = setup.Await(Visible(IsNotice));
     ASSERT_TRUE(notice) << setup.Describe();
-    const Probes probes = ProbeUntilTheNoticeGoes(setup, notice);
+    // The stall is seen where it is, in the copy, not in how long the notice was up: on a busy
+    // machine the notice may be found only after the read has begun to stall.
+    const Probes probes = ProbeUntilTheNoticeGoes(setup, notice, kInstallRoot + "\\Pimlo");
     EXPECT_EQ(std::vector<int>{}, probes.unanswered) << "of " << probes.sent << " messages sent to the notice";
-    EXPECT_GE(probes.ms, 8000u) << "the read did not stall";
+    EXPECT_GE(probes.heldMs, 5000u) << "no read was seen to stall for longer than Windows waits for a hung window, in "
+                                    << probes.ms << " ms of probing";
 
     HWND panel = nullptr;
     EXPECT_EQ(Texts{}, AnswerBoxesUntil(setup, Visible(IsPanel), &panel));

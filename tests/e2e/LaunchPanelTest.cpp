@@ -183,15 +183,6 @@ struct KeyboardCase {
 };
 class LaunchPanelByKeyboard : public Scenario, public testing::WithParamInterface<KeyboardCase> {};
 
-std::vector<COLORREF> ScreenPixels(const RECT& rc) {
-    std::vector<COLORREF> pixels;
-    HDC screen = GetDC(nullptr);
-    for (int y = rc.top; y < rc.bottom; ++y)
-        for (int x = rc.left; x < rc.right; ++x) pixels.push_back(GetPixel(screen, x, y));
-    ReleaseDC(nullptr, screen);
-    return pixels;
-}
-
 // The name a screen reader announces for the control, through the accessibility interface.
 std::string AccessibleName(HWND control) {
     ComPtr<IAccessible> object;
@@ -250,7 +241,8 @@ TEST_P(LaunchPanelByKeyboard, NamesTheButtonsTabsFromTheTopShowsTheFocusAndEnter
     ASSERT_TRUE(PollUntil([&] { return FocusOf(panel) == quit; }, 5000)) << "the focus does not start on Quitter";
     HWND first = GetDlgItem(panel, EntryOf("Pimlo").buttonId);
     const RECT face = ScreenRect(first);
-    const std::vector<COLORREF> unfocused = ScreenPixels(face);
+    // The panel just shown may not be on the screen yet.
+    const std::vector<COLORREF> unfocused = PaintedScreenPixels(panel, face);
 
     std::vector<int> down;
     for (const Entry& e : shown) down.push_back(e.button);
@@ -264,7 +256,7 @@ TEST_P(LaunchPanelByKeyboard, NamesTheButtonsTabsFromTheTopShowsTheFocusAndEnter
     ASSERT_TRUE(TypeKey(panel, VK_TAB));
     ASSERT_TRUE(PollUntil([&] { return FocusOf(panel) == first; }, 5000)) << "Tab does not reach title 1";
     std::vector<COLORREF> focused;
-    EXPECT_TRUE(PollUntil([&] { return (focused = ScreenPixels(face)) != unfocused; }, 5000))
+    EXPECT_TRUE(PollUntil([&] { return (focused = PaintedScreenPixels(panel, face)) != unfocused; }, 5000))
         << "title 1's picture looks the same with the focus as without";
     const int width = face.right - face.left, height = face.bottom - face.top;
     int changed = 0;

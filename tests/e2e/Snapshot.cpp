@@ -28,7 +28,9 @@ void CollectWide(const std::wstring& folder, const std::vector<std::string>& ski
         const ULONGLONG time =
             (ULONGLONG(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
         (*out)[key] = {size, time};
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) CollectWide(path, skip, out);
+        // A link is listed as itself: what it leads to is not on this drive's tree, and may hold it.
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            CollectWide(path, skip, out);
     });
 }
 

@@ -137,8 +137,8 @@ bool StartHostCommand(std::string commandLine) {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-    if (pi.hThread) CloseHandle(pi.hThread);
-    if (pi.hProcess) CloseHandle(pi.hProcess);
+    // What Wine leaves in `pi` for a host program are no handles of ours but stray numbers, some
+    // of them the handles of others here (a registry key of COM's was seen closed so): none is closed.
     return true;
 }
 

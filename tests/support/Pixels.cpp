@@ -1,5 +1,7 @@
 #include "tests/support/Pixels.h"
 
+#include <utility>
+
 Canvas::Canvas(int width, int height, COLORREF fill) : m_dc(CreateCompatibleDC(nullptr)) {
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -33,4 +35,33 @@ int CountScreenPixels(const RECT& area, const std::function<bool(COLORREF)>& mat
             if (match(GetPixel(screen, x, y))) ++count;
     ReleaseDC(nullptr, screen);
     return count;
+}
+
+std::vector<COLORREF> ScreenPixels(const RECT& area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    std::vector<COLORREF> pixels;
+    if (width <= 0 || height <= 0) return pixels;
+    Canvas canvas(width, height);
+    HDC screen = GetDC(nullptr);
+    BitBlt(canvas.dc(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(canvas.at(x, y));
+    return pixels;
+}
+
+std::vector<COLORREF> PaintedScreenPixels(HWND window, const RECT& area) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    std::vector<COLORREF> last = ScreenPixels(area);
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 10000) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+        Sleep(50);
+        std::vector<COLORREF> now = ScreenPixels(area);
+        if (now == last) return now;
+        last = std::move(now);
+    }
+    return last;
 }

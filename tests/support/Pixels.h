@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/Handles.h"
 
@@ -28,3 +29,12 @@ void CaptureClient(HWND window, Canvas& into);
 
 // Pixels of the screen inside `area` (screen coordinates) that satisfy `match`.
 int CountScreenPixels(const RECT& area, const std::function<bool(COLORREF)>& match);
+
+// The pixels of the screen inside `area`, row by row.
+std::vector<COLORREF> ScreenPixels(const RECT& area);
+
+// The same once what `window` (of another process) has drawn there is on the screen: it is made
+// to paint at once, and the screen is read until two reads, a round trip to the window's thread
+// apart, agree. Wine shows a window's painting only when its thread next waits for input, so a
+// window just shown or just changed may still show what was there before.
+std::vector<COLORREF> PaintedScreenPixels(HWND window, const RECT& area);

@@ -1,6 +1,9 @@
 #include <fstream>
 
 #include "tests/e2e/Scenario.h"
+#include "tests/support/Pixels.h"
+
+#include <commctrl.h>
 
 namespace {
 // Asks the shell that started us for a picture of `area` of the screen, with `margin` pixels
@@ -46,6 +49,32 @@ bool Activate(HWND window) {
     }, 5000);
 }
 
+BOOL CALLBACK FindListView(HWND w, LPARAM p) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (std::string(cls) != "SysListView32") return TRUE;
+    *reinterpret_cast<HWND*>(p) = w;
+    return FALSE;
+}
+
+// Once the list shows at least `rows` programs on the screen: the panel fills its list after it
+// is shown, and its painting reaches the screen later still.
+bool ListShown(HWND window, int rows) {
+    HWND list = nullptr;
+    const bool filled = PollUntil([&] {
+        list = nullptr;
+        EnumChildWindows(window, &FindListView, reinterpret_cast<LPARAM>(&list));
+        DWORD_PTR count = 0;
+        return list && SendMessageTimeoutA(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count) &&
+               static_cast<int>(count) >= rows;
+    });
+    if (!filled) return false;
+    RECT rc;
+    GetWindowRect(window, &rc);
+    PaintedScreenPixels(window, rc);
+    return true;
+}
+
 BOOL CALLBACK FindShownWindowOf(HWND w, LPARAM p) {
     auto* search = reinterpret_cast<std::pair<DWORD, HWND>*>(p);
     DWORD pid = 0;
@@ -75,7 +104,7 @@ bool PictureOfInstalledPrograms(const SetupProcess& setup, const char* dir) {
         }
         return list && IsWindowVisible(list);
     });
-    const bool taken = shown && Activate(list) && Picture(setup, dir, "6-uninstall-list", list);
+    const bool taken = shown && Activate(list) && ListShown(list, 3) && Picture(setup, dir, "6-uninstall-list", list);
     if (list) PostMessageA(list, WM_CLOSE, 0, 0);
     WaitForSingleObject(pi.hProcess, kTimeoutMs);
     TerminateProcess(pi.hProcess, 0);
