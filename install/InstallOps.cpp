@@ -189,8 +189,8 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         AfxMessageBox(IDS_INVALID_PATH);
         return {};
     }
-    // Whether the program is in place from this run.
-    bool programCopied = false;
+    // Whether the program and the icon are in place from this run.
+    bool programCopied = false, iconCopied = false;
     if (copyFiles) {
         // A title whose files could not be copied is told once, by the first failure's cause;
         // its shortcut is made all the same.
@@ -206,7 +206,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
             return outcome == CopyOutcome::Copied;
         };
         programCopied = copy(paths::ProgramFile(sourceRoot, folderName), program);
-        copy(paths::IconFile(sourceRoot, folderName), icon);
+        iconCopied = copy(paths::IconFile(sourceRoot, folderName), icon);
         if (failure != CopyOutcome::Copied) AfxMessageBox(CopyFailure(failure, displayName, folder));
     }
 
@@ -236,7 +236,8 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         bool listed = ReplaceWithCopy(sourceRoot + paths::kRemoverFile, remover, &PumpWhileCopying) ==
                       CopyOutcome::Copied;
         if (listed)
-            listed = uninstall::WriteEntry(displayName, installRoot, folderName, shortcutFolder) == ERROR_SUCCESS;
+            listed = uninstall::WriteEntry(displayName, installRoot, folderName, shortcutFolder, iconCopied) ==
+                     ERROR_SUCCESS;
         else if (GetFileAttributesA(remover.c_str()) == INVALID_FILE_ATTRIBUTES)
             uninstall::DeleteEntry(folderName);  // an entry must name a remover that is there
         if (!listed) AfxMessageBox(LoadResString(IDS_ENTRY_FAILED, {displayName}));

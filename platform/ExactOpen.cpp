@@ -28,17 +28,29 @@ std::wstring FinalPath(HANDLE handle) {
     return path;
 }
 
-// The long form of an existing `path`: each 8.3 part by its real name.
+// The long form of an existing `path`: each 8.3 part by its real name. Wine reads no long form of
+// a file that is open without sharing: then the folder's long form and the file's own name,
+// which cannot be an 8.3 one without a tilde.
+std::wstring LongForm(const std::wstring& path) {
+    const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0) {
+        const std::size_t separator = path.rfind(L'\\');
+        if (separator == std::wstring::npos || separator < 3 || path.find(L'~', separator) != std::wstring::npos)
+            return {};
+        const std::wstring folder = LongForm(path.substr(0, separator));
+        return folder.empty() ? folder : folder + path.substr(separator);
+    }
+    std::vector<wchar_t> longer(size);
+    const DWORD got = GetLongPathNameW(path.c_str(), longer.data(), size);
+    return got == 0 || got >= size ? std::wstring() : std::wstring(longer.data(), got);
+}
+
 std::wstring LongForm(const std::string& path) {
     const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
     if (n <= 0) return {};
     std::vector<wchar_t> wide(n);
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
-    const DWORD size = GetLongPathNameW(wide.data(), nullptr, 0);
-    if (size == 0) return {};
-    std::vector<wchar_t> longer(size);
-    const DWORD got = GetLongPathNameW(wide.data(), longer.data(), size);
-    return got == 0 || got >= size ? std::wstring() : std::wstring(longer.data(), got);
+    return LongForm(std::wstring(wide.data()));
 }
 }  // namespace
 
@@ -49,6 +61,11 @@ bool IsExactly(HANDLE handle, const std::string& path) {
     if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     const std::wstring expected = LongForm(path);
     return !expected.empty() && Comparable(FinalPath(handle)) == Comparable(expected);
+}
+
+bool IsSamePath(const std::string& a, const std::string& b) {
+    const std::wstring first = LongForm(a);
+    return !first.empty() && Comparable(first) == Comparable(LongForm(b));
 }
 
 FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {

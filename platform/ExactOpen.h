@@ -23,3 +23,7 @@ FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD
 
 // Whether the open `handle` is at `path`, by the rule above.
 bool IsExactly(HANDLE handle, const std::string& path);
+
+// Whether the existing paths `a` and `b` (full ANSI paths) name the same place: equal in their
+// long forms without regard to case.
+bool IsSamePath(const std::string& a, const std::string& b);

@@ -39,6 +39,7 @@ STRINGS = {
     117: "Impossible d'installer %s dans %s.",
     118: "Installation en cours…",
     119: "Impossible d'ajouter %s à la liste des programmes installés.",
+    120: "Une installation ou une suppression est déjà en cours. Recommencez lorsqu'elle sera terminée.",
 }
 
 CAPTION = "Tolvane Software"

@@ -11,7 +11,9 @@ protected:
         OneEntryMedium::SetUp();
         ops.InstallTitle(source, install, "Pimlo", "Pimlo title", TRUE);
         ASSERT_TRUE(TestApp().boxes.empty()) << TestApp().boxes.front().text;
-        ASSERT_TRUE(uninstall::ReadEntry("Pimlo", &menuFolder));
+        uninstall::Entry entry;
+        ASSERT_TRUE(uninstall::ReadEntry("Pimlo", &entry));
+        menuFolder = entry.menuFolder;
         TestApp().boxes.clear();
     }
     std::string menuFolder;
@@ -26,7 +28,7 @@ TEST_F(EntryOfASecondRun, AFailedCopyKeepsTheEntryOnlyWhileTheInstalledProgramIs
     ASSERT_TRUE(DeleteFileA((source + "Pimlo\\Pimlo.exe").c_str()));
     ops.InstallTitle(source, install, "Pimlo", "Pimlo title", TRUE);
     EXPECT_EQ(std::vector<std::string>{CopyFailed("Pimlo title")}, BoxTexts());
-    std::string recorded;
+    uninstall::Entry recorded;
     EXPECT_TRUE(uninstall::ReadEntry("Pimlo", &recorded)) << "the installed program is there, and its entry goes";
 
     TestApp().boxes.clear();
@@ -39,7 +41,7 @@ TEST_F(EntryOfASecondRun, AFailedCopyKeepsTheEntryOnlyWhileTheInstalledProgramIs
 TEST_F(EntryOfASecondRun, TheDemoGetsNone) {
     CreateDirectoryA((source + "Demo").c_str(), nullptr);
     ops.InstallTitle(source, source, "Demo", "Demo", FALSE);
-    std::string recorded;
+    uninstall::Entry recorded;
     EXPECT_FALSE(uninstall::ReadEntry("Demo", &recorded));
 }
 }  // namespace
