@@ -52,16 +52,18 @@ std::wstring LongForm(const std::string& path) {
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
     return LongForm(std::wstring(wide.data()));
 }
-}  // namespace
 
-bool IsExactly(HANDLE handle, const std::string& path) {
+// Whether the open `handle` is at `expected`, a long form, and no link.
+bool IsAt(HANDLE handle, const std::wstring& expected) {
     // Windows shows a link opened as itself by its attributes; Wine shows none there, and follows
     // its links whatever the flags, which the final path gives away.
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    const std::wstring expected = LongForm(path);
     return !expected.empty() && Comparable(FinalPath(handle)) == Comparable(expected);
 }
+}  // namespace
+
+bool IsExactly(HANDLE handle, const std::string& path) { return IsAt(handle, LongForm(path)); }
 
 bool IsSamePath(const std::string& a, const std::string& b) {
     const std::wstring first = LongForm(a);
@@ -69,9 +71,11 @@ bool IsSamePath(const std::string& a, const std::string& b) {
 }
 
 FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+    // Read before the open: Wine reads no long form of a file held open without sharing.
+    const std::wstring expected = LongForm(path);
     FileHandle file(CreateFileA(path.c_str(), access, share, nullptr, disposition, flags | FILE_FLAG_OPEN_REPARSE_POINT,
                                 nullptr));
-    if (file && !IsExactly(file.get(), path)) {
+    if (file && !IsAt(file.get(), expected.empty() ? LongForm(path) : expected)) {
         file.reset();
         SetLastError(kNotAsNamed);
     }

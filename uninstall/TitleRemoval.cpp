@@ -100,19 +100,19 @@ void DeleteNowOrAtNextStart(const std::string& path) {
 }
 
 // The files of `folder` (with its trailing separator) whose names `ours` takes: exact names
-// only, no folder walked.
+// only, no folder walked. Listed before the folder is held for deletion, which the listing
+// would have to share.
 template <class Rule>
-void DeleteLeftovers(const std::string& folder, const char* pattern, Rule ours) {
+std::vector<std::string> Leftovers(const std::string& folder, const char* pattern, Rule ours) {
     std::vector<std::string> found;
     WIN32_FIND_DATAA entry;
     FindHandle find(FindFirstFileA((folder + pattern).c_str(), &entry));
-    if (!find) return;
+    if (!find) return found;
     do {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ours(entry.cFileName))
             found.push_back(folder + entry.cFileName);
     } while (FindNextFileA(find.get(), &entry));
-    find.reset();
-    for (const std::string& path : found) DeleteNowOrAtNextStart(path);
+    return found;
 }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
@@ -178,7 +178,7 @@ bool TitleRemoval::HoldOurs(const std::string& path, bool checked, bool hasRecor
         return true;
     }
     const DWORD attributes = AttributesOf(file.get());
-    m_files.push_back(Held{std::move(file), attributes});
+    m_files.push_back(Held{std::move(file), attributes, path});
     return true;
 }
 
@@ -186,6 +186,12 @@ bool TitleRemoval::RemoveFiles() {
     m_kept.clear();
     const std::string folder = m_installRoot + m_title.folder + "\\";
     const uninstall::FileRecord none;
+    // Unfinished copies of a setup that was ended are the setup's, not the user's. Held before
+    // the folder is: Wine reads no long form of a name in a folder held for deletion.
+    for (const std::string& path : Leftovers(folder, "~???.tmp", &IsCopyName)) {
+        FileHandle file;
+        if (OpenForDeletion(path, false, &file) == Opened::Held) m_leftovers.push_back(Held{std::move(file), 0, path});
+    }
     bool held = true;
     switch (OpenForDeletion(WithoutTrailingSeparator(folder), true, &m_folder)) {
     case Opened::NotAsNamed:
@@ -198,9 +204,10 @@ bool TitleRemoval::RemoveFiles() {
         break;
     }
     if (m_folder) {
-        held = HoldOurs(paths::ProgramFile(m_installRoot, m_title.folder), true, m_entry.hasProgram,
-                        m_entry.program, folder) &&
-               HoldOurs(paths::IconFile(m_installRoot, m_title.folder), true, m_entry.hasIcon, m_entry.icon, folder);
+        // The program last: when it runs, its refusal takes back the marks made before it.
+        held = HoldOurs(paths::IconFile(m_installRoot, m_title.folder), true, m_entry.hasIcon, m_entry.icon, folder) &&
+               HoldOurs(paths::ProgramFile(m_installRoot, m_title.folder), true, m_entry.hasProgram,
+                        m_entry.program, folder);
     }
     if (held && !m_menuFolder.empty()) {
         switch (OpenForDeletion(WithoutTrailingSeparator(m_menuFolder), true, &m_menu)) {
@@ -226,12 +233,15 @@ bool TitleRemoval::RemoveFiles() {
     }
     if (!held) {
         m_files.clear();
+        m_leftovers.clear();
         m_folder.reset();
         m_menu.reset();
         return false;
     }
-    // Unfinished copies of a setup that was ended are the setup's, not the user's.
-    if (m_folder) DeleteLeftovers(folder, "~???.tmp", &IsCopyName);
+    // One that refuses the mark goes at the next start.
+    for (Held& leftover : m_leftovers)
+        if (!Mark(leftover.file.get(), AttributesOf(leftover.file.get())))
+            MoveFileExA(leftover.path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return true;
 }
 
@@ -244,6 +254,7 @@ void TitleRemoval::RemoveHeldFolder(FileHandle& handle, const std::string& folde
 bool TitleRemoval::RemoveFoldersAndEntry() {
     // The files go as their handles close, before their folders are asked to.
     m_files.clear();
+    m_leftovers.clear();
     RemoveHeldFolder(m_folder, m_installRoot + m_title.folder + "\\");
     RemoveHeldFolder(m_menu, m_menuFolder);
     const LONG rc = uninstall::DeleteEntry(m_title.folder);
@@ -284,8 +295,9 @@ void TitleRemoval::RemoveSharedWhenLast() {
 
     // Only a folder of ours: the remover may have been copied somewhere else and started there.
     if (!EndsWith(m_installRoot, std::string("\\") + paths::kMakerFolder + "\\")) return;
-    DeleteLeftovers(m_installRoot, "~???.tmp", &IsCopyName);
-    DeleteLeftovers(m_installRoot, "uni*.tmp", &IsRenamedRemover);
+    for (const std::string& path : Leftovers(m_installRoot, "~???.tmp", &IsCopyName)) DeleteNowOrAtNextStart(path);
+    for (const std::string& path : Leftovers(m_installRoot, "uni*.tmp", &IsRenamedRemover))
+        DeleteNowOrAtNextStart(path);
 
     // A running program cannot delete itself: the system deletes it, and then the emptied root,
     // at its next start. Renamed first, through its own handle, so that a setup run before then

@@ -50,6 +50,7 @@ private:
     struct Held {
         FileHandle file;
         DWORD attributes = 0;
+        std::string path;
     };
     bool HoldOurs(const std::string& path, bool checked, bool hasRecord, const uninstall::FileRecord& record,
                   const std::string& folder);
@@ -62,7 +63,7 @@ private:
     std::string m_displayName;
     uninstall::Entry m_entry;
     FileHandle m_folder, m_menu;
-    std::vector<Held> m_files;
+    std::vector<Held> m_files, m_leftovers;
     std::vector<std::string> m_kept;
 };
 

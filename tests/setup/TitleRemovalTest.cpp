@@ -32,4 +32,11 @@ TEST_F(InstalledTitle, GoesWholeWhenUnchanged) {
     EXPECT_FALSE(Exists(install + "Pimlo"));
     EXPECT_FALSE(Exists(menuFolder));
 }
+// What a setup that was ended left in the title's folder goes with it.
+TEST_F(InstalledTitle, TakesTheUnfinishedCopiesAlong) {
+    WriteFile(install + "Pimlo\\~1A2.tmp", "half a copy");
+    WriteFile(install + "Pimlo\\~1a2.tmp.txt", "the user's");
+    EXPECT_EQ(std::vector<std::string>{install + "Pimlo\\"}, Remove());
+    EXPECT_EQ(std::vector<std::string>{"~1a2.tmp.txt"}, ListFolder(install + "Pimlo"));
+}
 }  // namespace

@@ -32,3 +32,6 @@ constexpr char kShutdownReason[] = "Installation en cours\x85";
 inline std::string EntryFailed(const std::string& title) {
     return "Impossible d'ajouter " + title + " \xE0 la liste des programmes install\xE9s.";
 }
+// The setup's and the remover's, when the name they take is held by another.
+constexpr char kAlreadyRunning[] =
+    "Une installation ou une suppression est d\xE9j\xE0 en cours. Recommencez lorsqu'elle sera termin\xE9" "e.";
