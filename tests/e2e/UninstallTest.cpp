@@ -993,6 +993,8 @@ TEST_F(RemoverGuard, WhatTheUserChangedStaysAndEachFolderThatKeepsSomethingIsNam
             CloseHandle(file);
         }
         WriteFile(MenuFolder(0) + "\\notes.txt", "the user's notes");
+        // The shortcut goes even when edited: it starts the program that goes.
+        WriteFile(Link(0), ReadFile(Link(0)) + "edited");
 
         EXPECT_EQ(std::vector<std::string>{Removed(title[0]) + "\n\n" + FilesKept(Folder(0) + "\\") + "\n" +
                                            FilesKept(MenuFolder(0) + "\\")},
