@@ -678,6 +678,8 @@ protected:
     void TearDown() override {
         for (const std::string& link : links_) RemoveHostLink(link);
         RemoveTree("C:\\victim");
+        // What a failed case may have left that keeps an entry from being deleted.
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, (EntryKeyOf("Pimlo") + "\\Stuck").c_str());
         Uninstall::TearDown();
     }
 
