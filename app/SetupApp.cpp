@@ -20,20 +20,19 @@ std::string ImageOf(HANDLE process) {
 
 struct RunningSetup {
     std::string image;
+    bool hiddenToo;  // any window of it, not only one it works in
     HWND window;
-    bool found;  // a window of it, shown or not
 };
 
 BOOL CALLBACK FindRunningSetup(HWND w, LPARAM found) {
     auto* setup = reinterpret_cast<RunningSetup*>(found);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    if (pid == GetCurrentProcessId()) return TRUE;
+    // From the top down, the first window it works in: a box it shows, else the window itself.
+    if (pid == GetCurrentProcessId() || (!setup->hiddenToo && (!IsWindowVisible(w) || !IsWindowEnabled(w))))
+        return TRUE;
     KernelObject process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process || lstrcmpiA(ImageOf(process.get()).c_str(), setup->image.c_str()) != 0) return TRUE;
-    setup->found = true;
-    // From the top down, the first window it works in: a box it shows, else the window itself.
-    if (!IsWindowVisible(w) || !IsWindowEnabled(w)) return TRUE;
     setup->window = w;
     return FALSE;
 }
@@ -43,11 +42,15 @@ BOOL CALLBACK FindRunningSetup(HWND w, LPARAM found) {
 // the panel may well have). False when this session has no such setup: the name is then held by
 // a remover, a setup of another session or of another program file, or someone else.
 bool BringRunningSetupForward() {
-    RunningSetup setup{ImageOf(GetCurrentProcess()), nullptr, false};
+    RunningSetup setup{ImageOf(GetCurrentProcess()), false, nullptr};
     if (setup.image.empty()) return false;
     EnumWindows(&FindRunningSetup, reinterpret_cast<LPARAM>(&setup));
-    // Between two of its windows it shows none for a moment; it is at work all the same.
-    if (!setup.window) return setup.found;
+    if (!setup.window) {
+        // Between two of its windows it shows none for a moment; it is at work all the same.
+        setup.hiddenToo = true;
+        EnumWindows(&FindRunningSetup, reinterpret_cast<LPARAM>(&setup));
+        return setup.window != nullptr;
+    }
     if (IsIconic(setup.window)) ShowWindow(setup.window, SW_RESTORE);
     // The user has just started this process, which may therefore give the foreground away;
     // the first setup, asked to take it itself, would only flash.

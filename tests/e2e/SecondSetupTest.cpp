@@ -121,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Started, SecondSetup,
                                          SecondCase{"DuringTheRun", When::DuringTheRun},
                                          SecondCase{"AtThePanel", When::AtThePanel}),
                          [](const testing::TestParamInfo<SecondCase>& info) { return std::string(info.param.name); });
+
 // The first setup's selection, minimised by the user, comes back when the disc is started again.
 class SecondStart : public Scenario {};
 
@@ -128,8 +129,12 @@ TEST_F(SecondStart, RestoresTheFirstSetupsMinimisedSelection) {
     SetupProcess first;
     HWND selection = first.Await(Visible(IsSelection));
     ASSERT_TRUE(selection) << first.Describe();
-    ShowWindow(selection, SW_MINIMIZE);
-    ASSERT_TRUE(PollUntil([&] { return IsIconic(selection) != FALSE; })) << "the selection did not minimise";
+    // Asked again until it holds: a dialog still settling in may show itself once more.
+    first.AwaitIdle();
+    ASSERT_TRUE(PollUntil([&] {
+        if (!IsIconic(selection)) ShowWindowAsync(selection, SW_MINIMIZE);
+        return IsIconic(selection) != FALSE;
+    })) << "the selection did not minimise";
     SetupProcess second;
     ASSERT_TRUE(second.started());
     EXPECT_TRUE(second.AwaitExit()) << "the second setup still runs: " << second.Describe();
