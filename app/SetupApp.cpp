@@ -3,16 +3,14 @@
 #include <string>
 
 #include "dialogs/SetupDlg.h"
+#include "install/UninstallEntry.h"
 #include "platform/Handles.h"
 #include "platform/LateImports.h"
+#include "res/resource.h"
 
 CSetupApp theApp;
 
 namespace {
-// One name for the whole machine, not one per session: every user's setup copies into the same
-// program-files folder, where a second one would race the first, and clear what it writes.
-constexpr char kRunningName[] = "Global\\TolvaneSoftware.QuenvikSetup";
-
 // The full path of the program `process` runs; empty when it cannot be read.
 std::string ImageOf(HANDLE process) {
     char path[MAX_PATH];
@@ -22,6 +20,7 @@ std::string ImageOf(HANDLE process) {
 
 struct RunningSetup {
     std::string image;
+    bool hiddenToo;  // any window of it, not only one it works in
     HWND window;
 };
 
@@ -30,7 +29,8 @@ BOOL CALLBACK FindRunningSetup(HWND w, LPARAM found) {
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
     // From the top down, the first window it works in: a box it shows, else the window itself.
-    if (pid == GetCurrentProcessId() || !IsWindowVisible(w) || !IsWindowEnabled(w)) return TRUE;
+    if (pid == GetCurrentProcessId() || (!setup->hiddenToo && (!IsWindowVisible(w) || !IsWindowEnabled(w))))
+        return TRUE;
     KernelObject process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process || lstrcmpiA(ImageOf(process.get()).c_str(), setup->image.c_str()) != 0) return TRUE;
     setup->window = w;
@@ -39,27 +39,34 @@ BOOL CALLBACK FindRunningSetup(HWND w, LPARAM found) {
 
 // Brings forward the window the setup already running works in: a window of a process that
 // runs this very program file, never one that only has the same caption (a title started from
-// the panel may well have).
-void BringRunningSetupForward() {
-    RunningSetup setup{ImageOf(GetCurrentProcess()), nullptr};
-    if (setup.image.empty()) return;
+// the panel may well have). False when this session has no such setup: the name is then held by
+// a remover, a setup of another session or of another program file, or someone else.
+bool BringRunningSetupForward() {
+    RunningSetup setup{ImageOf(GetCurrentProcess()), false, nullptr};
+    if (setup.image.empty()) return false;
     EnumWindows(&FindRunningSetup, reinterpret_cast<LPARAM>(&setup));
-    if (!setup.window) return;
+    if (!setup.window) {
+        // Between two of its windows it shows none for a moment; it is at work all the same.
+        setup.hiddenToo = true;
+        EnumWindows(&FindRunningSetup, reinterpret_cast<LPARAM>(&setup));
+        return setup.window != nullptr;
+    }
     if (IsIconic(setup.window)) ShowWindow(setup.window, SW_RESTORE);
     // The user has just started this process, which may therefore give the foreground away;
     // the first setup, asked to take it itself, would only flash.
     SetForegroundWindow(setup.window);
+    return true;
 }
 }  // namespace
 
 BOOL CSetupApp::InitInstance() {
     // Held until the program ends. A name that is taken, or that this process may not open
-    // (the first one runs with other rights), means another setup is at work: this one leaves
-    // everything to it.
+    // (the first one runs with other rights), means another setup or a remover is at work: this
+    // one leaves everything to it, and says so unless that setup's window comes forward.
     SetLastError(ERROR_SUCCESS);
-    const KernelObject running(CreateMutexA(nullptr, FALSE, kRunningName));
+    const KernelObject running(CreateMutexA(nullptr, FALSE, uninstall::kRunningName));
     if (!running || GetLastError() == ERROR_ALREADY_EXISTS) {
-        BringRunningSetupForward();
+        if (!BringRunningSetupForward()) AfxMessageBox(IDS_ALREADY_RUNNING);
         return FALSE;
     }
 

@@ -46,14 +46,6 @@ bool WaitPumping(HANDLE object, DWORD ms, void (*pump)()) {
     }
 }
 
-// The name of a copy under way, as TemporaryFile gives it: "~XXX.tmp", three hex digits.
-bool IsCopyName(const char* name) {
-    if (std::strlen(name) != 8 || name[0] != '~' || std::strcmp(name + 4, ".tmp") != 0) return false;
-    for (int i = 1; i < 4; ++i)
-        if (!(name[i] >= '0' && name[i] <= '9') && !(name[i] >= 'A' && name[i] <= 'F')) return false;
-    return true;
-}
-
 // A run that was ended (a crash, the task manager, a power cut) leaves its copy under way
 // beside the target; it goes before it can take the room the new copy needs. A copy that another
 // setup still writes is open and shares nothing, so it cannot be deleted. One that cannot go

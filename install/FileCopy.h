@@ -2,6 +2,7 @@
 // Copying a file over an installed one so that the installed one is never lost: the copy is
 // written whole beside it first and only then takes its place.
 
+#include <cstring>
 #include <string>
 
 // How a copy ended; each failure names the side it failed on, so that the user is told the cause.
@@ -21,3 +22,12 @@ enum class CopyOutcome {
 // their paths say (platform/ExactOpen.h), or the copy fails at the target; the caller holds the
 // folder.
 CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)(), bool exact = false);
+
+// Whether `name` is that of a copy under way, as the copy names it beside its target:
+// "~XXX.tmp", three hex digits in capitals. A run that was ended leaves such a file behind.
+inline bool IsCopyName(const char* name) {
+    if (std::strlen(name) != 8 || name[0] != '~' || std::strcmp(name + 4, ".tmp") != 0) return false;
+    for (int i = 1; i < 4; ++i)
+        if (!(name[i] >= '0' && name[i] <= '9') && !(name[i] >= 'A' && name[i] <= 'F')) return false;
+    return true;
+}

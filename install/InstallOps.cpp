@@ -228,8 +228,8 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     // made or written through a link (the run holds the root itself).
     std::string programFiles;
     const bool exact = GetProgramFilesDir(programFiles) != ERROR_SUCCESS || installRoot != paths::InstallRoot(programFiles);
-    // Whether the program is in place from this run.
-    bool programCopied = false;
+    // Whether the program and the icon are in place from this run.
+    bool programCopied = false, iconCopied = false;
     if (copyFiles) {
         // A title whose files could not be copied is told once, by the first failure's cause;
         // its shortcut is made all the same.
@@ -252,7 +252,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
             return outcome == CopyOutcome::Copied;
         };
         programCopied = copy(paths::ProgramFile(sourceRoot, folderName), program);
-        copy(paths::IconFile(sourceRoot, folderName), icon);
+        iconCopied = copy(paths::IconFile(sourceRoot, folderName), icon);
         if (failure != CopyOutcome::Copied) AfxMessageBox(CopyFailure(failure, displayName, folder));
     }
 
@@ -289,7 +289,8 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         const DWORD remover = GetFileAttributesA((installRoot + paths::kRemoverFile).c_str());
         bool listed = remover != INVALID_FILE_ATTRIBUTES && !(remover & FILE_ATTRIBUTE_DIRECTORY);
         if (listed)
-            listed = uninstall::WriteEntry(displayName, installRoot, folderName, shortcutFolder) == ERROR_SUCCESS;
+            listed = uninstall::WriteEntry(displayName, installRoot, folderName, shortcutFolder, iconCopied) ==
+                     ERROR_SUCCESS;
         else
             uninstall::DeleteEntry(folderName);  // an entry must name a remover that is there
         if (!listed) AfxMessageBox(LoadResString(IDS_ENTRY_FAILED, {displayName}));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "install/Catalogue.h"
 #include "platform/Handles.h"
@@ -72,6 +73,39 @@ ULONGLONG FileSize(const std::string& path) {
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
     return (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
+
+// Records the file at `path` as it is now, from what the file system keeps of it: its data is
+// not read again.
+LONG SetRecord(HKEY key, const char* name, const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return GetLastError();
+    const ULONGLONG size = (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    BYTE record[16];
+    std::memcpy(record, &size, 8);
+    std::memcpy(record + 8, &data.ftLastWriteTime, 8);
+    return RegSetValueExA(key, name, 0, REG_BINARY, record, sizeof record);
+}
+
+// Takes off every value of `key` but those named in `kept`, so that a rewritten entry holds
+// nothing an earlier build wrote and this one no longer does.
+LONG DropOtherValues(HKEY key, const std::vector<const char*>& kept) {
+    std::vector<std::string> stale;
+    std::vector<char> name(16384);
+    for (DWORD i = 0;; ++i) {
+        DWORD length = static_cast<DWORD>(name.size());
+        const LONG rc = RegEnumValueA(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) return rc;
+        bool ours = false;
+        for (const char* k : kept) ours = ours || lstrcmpiA(k, name.data()) == 0;
+        if (!ours) stale.emplace_back(name.data(), length);
+    }
+    for (const std::string& s : stale) {
+        const LONG rc = RegDeleteValueA(key, s.c_str());
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+    return ERROR_SUCCESS;
+}
 }  // namespace
 
 std::string EntryKey(const std::string& folder) {
@@ -79,10 +113,10 @@ std::string EntryKey(const std::string& folder) {
 }
 
 LONG WriteEntry(const std::string& displayName, const std::string& installRoot, const std::string& folder,
-                const std::string& menuFolder) {
+                const std::string& menuFolder, bool iconPlaced) {
     RegKey key;
-    LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, EntryKey(folder).c_str(), 0, nullptr, 0, KEY_SET_VALUE | kListView,
-                              nullptr, key.put(), nullptr);
+    LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, EntryKey(folder).c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE | KEY_QUERY_VALUE | kListView, nullptr, key.put(), nullptr);
     if (rc != ERROR_SUCCESS) return rc;
     const std::string program = paths::ProgramFile(installRoot, folder);
     const std::string icon = paths::IconFile(installRoot, folder);
@@ -99,7 +133,7 @@ LONG WriteEntry(const std::string& displayName, const std::string& installRoot, 
         {"DisplayName", displayName.c_str()},
         {"Publisher", kPublisher},
         {"DisplayIcon", icon.c_str()},
-        {"InstallLocation", location.c_str()},
+        {kInstallLocationValue, location.c_str()},
         {"UninstallString", uninstall.c_str()},
         {"QuietUninstallString", quiet.c_str()},
         {"InstallDate", date},
@@ -112,6 +146,14 @@ LONG WriteEntry(const std::string& displayName, const std::string& installRoot, 
         if (rc == ERROR_SUCCESS) rc = SetString(key.get(), name, value);
     for (const auto& [name, value] : dwords)
         if (rc == ERROR_SUCCESS) rc = SetDword(key.get(), name, value);
+    if (rc == ERROR_SUCCESS) rc = SetRecord(key.get(), kProgramRecordValue, program);
+    // An icon this run did not replace keeps the record of the one put there before, if any.
+    if (rc == ERROR_SUCCESS && iconPlaced) rc = SetRecord(key.get(), kIconRecordValue, icon);
+    std::vector<const char*> written = {kProgramRecordValue, kIconRecordValue};
+    for (const auto& [name, value] : strings) written.push_back(name);
+    for (const auto& [name, value] : dwords) written.push_back(name);
+    if (rc == ERROR_SUCCESS) rc = DropOtherValues(key.get(), written);
+    // After the others are dropped: the version's values are there only when the program has one.
     if (rc == ERROR_SUCCESS) rc = SetVersion(key.get(), program);
     // Half an entry would list a title the remover cannot take off as it should.
     if (rc != ERROR_SUCCESS) {

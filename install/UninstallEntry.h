@@ -16,8 +16,33 @@ constexpr char kEntryPrefix[] = "Quenvik.";
 constexpr char kPublisher[] = "Tolvane Software";
 // The remover's switch for a run with no window; accepted in any case, before or after the folder.
 constexpr char kQuietSwitch[] = "/quiet";
+// Where the title's files are, with its trailing separator; the remover's own folder must be its parent.
+constexpr char kInstallLocationValue[] = "InstallLocation";
 // A value of our own: the Start-menu folder of the user who installed, with its trailing separator.
 constexpr char kMenuFolderValue[] = "QuenvikMenuFolder";
+// Values of our own: what each file the setup put in place was like once there, the rule by which
+// the remover tells a file the user changed from ours. Each is 16 bytes: the size, then the
+// FILETIME of last writing, little-endian.
+constexpr char kProgramRecordValue[] = "QuenvikProgramRecord";
+constexpr char kIconRecordValue[] = "QuenvikIconRecord";
+// The one name for the machine that a setup or a remover holds while it works: whoever takes it
+// first keeps every other one from changing the installation meanwhile.
+constexpr char kRunningName[] = "Global\\TolvaneSoftware.QuenvikSetup";
+
+// A file as the setup left it.
+struct FileRecord {
+    ULONGLONG size = 0;
+    FILETIME written = {};
+};
+
+// What the remover reads of a title's entry.
+struct Entry {
+    std::string menuFolder;        // as recorded; empty when missing, of another type or too long
+    std::string installLocation;   // as recorded, when the code page writes it exactly; else empty
+    bool recorded = false;         // written with the records of the files (by this build or later)
+    bool hasProgram = false, hasIcon = false;
+    FileRecord program, icon;
+};
 
 // The key of a title's entry under HKLM.
 std::string EntryKey(const std::string& folder);
@@ -25,12 +50,14 @@ std::string EntryKey(const std::string& folder);
 // Writes (or rewrites) the entry of the title installed as `folder` under `installRoot` (with
 // its trailing separator), named `displayName`, whose shortcut is in `menuFolder` (with its
 // trailing separator; empty without one), with every one of its values: the size of its files
-// now, today's date. The system's status of the first step that failed; then no entry is left.
+// now, today's date, the record of the program just put in place and of the icon when
+// `iconPlaced` (else the icon's earlier record stays, or none). A value this build does not write
+// goes. The system's status of the first step that failed; then no entry is left.
 LONG WriteEntry(const std::string& displayName, const std::string& installRoot, const std::string& folder,
-                const std::string& menuFolder);
-// Whether the title has an entry; its recorded menu folder in `menuFolder` (empty without one).
+                const std::string& menuFolder, bool iconPlaced);
+// Whether the title has an entry; what it records in `entry`.
 // In UninstallEntryRead.cpp, which only the remover is built with.
-bool ReadEntry(const std::string& folder, std::string* menuFolder);
+bool ReadEntry(const std::string& folder, Entry* entry);
 // Takes the title's entry off; ERROR_FILE_NOT_FOUND when there was none.
 LONG DeleteEntry(const std::string& folder);
 

@@ -40,33 +40,59 @@ WidePath FinalPath(HANDLE handle) {
     return out;
 }
 
-// The long form of an existing `path`: each 8.3 part by its real name.
+// The long form of an existing `path` (terminated): each 8.3 part by its real name. Wine reads no
+// long form of a file that is open without sharing: then the folder's long form and the file's
+// own name, which cannot be an 8.3 one without a tilde.
+WidePath LongForm(const wchar_t* path) {
+    const DWORD size = GetLongPathNameW(path, nullptr, 0);
+    if (size == 0) {
+        const wchar_t* name = wcsrchr(path, L'\\');
+        if (!name || name - path < 3 || wcschr(name, L'~')) return {};
+        WidePath folder(path, name);
+        folder.push_back(L'\0');
+        WidePath out = LongForm(folder.data());
+        if (out.empty()) return out;
+        out.resize(wcslen(out.data()));
+        out.insert(out.end(), name, name + wcslen(name) + 1);
+        return out;
+    }
+    WidePath longer(size);
+    const DWORD got = GetLongPathNameW(path, longer.data(), size);
+    return got == 0 || got >= size ? WidePath() : longer;
+}
+
 WidePath LongForm(const std::string& path) {
     const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
     if (n <= 0) return {};
     WidePath wide(n);
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
-    const DWORD size = GetLongPathNameW(wide.data(), nullptr, 0);
-    if (size == 0) return {};
-    WidePath longer(size);
-    const DWORD got = GetLongPathNameW(wide.data(), longer.data(), size);
-    return got == 0 || got >= size ? WidePath() : longer;
+    return LongForm(wide.data());
 }
-}  // namespace
 
-bool IsExactly(HANDLE handle, const std::string& path) {
+// Whether the open `handle` is at `expected`, a long form, and no link.
+bool IsAt(HANDLE handle, const WidePath& expected) {
     // Windows shows a link opened as itself by its attributes; Wine shows none there, and follows
     // its links whatever the flags, which the final path gives away.
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    const WidePath expected = Comparable(LongForm(path));
-    return !expected.empty() && Comparable(FinalPath(handle)) == expected;
+    const WidePath wanted = Comparable(expected);
+    return !wanted.empty() && Comparable(FinalPath(handle)) == wanted;
+}
+}  // namespace
+
+bool IsExactly(HANDLE handle, const std::string& path) { return IsAt(handle, LongForm(path)); }
+
+bool IsSamePath(const std::string& a, const std::string& b) {
+    const WidePath first = Comparable(LongForm(a));
+    return !first.empty() && first == Comparable(LongForm(b));
 }
 
 FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+    // Read before the open: Wine reads no long form of a file held open without sharing.
+    const WidePath expected = LongForm(path);
     FileHandle file(CreateFileA(path.c_str(), access, share, nullptr, disposition, flags | FILE_FLAG_OPEN_REPARSE_POINT,
                                 nullptr));
-    if (file && !IsExactly(file.get(), path)) {
+    if (file && !IsAt(file.get(), expected.empty() ? LongForm(path) : expected)) {
         file.reset();
         SetLastError(kNotAsNamed);
     }

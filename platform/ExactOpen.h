@@ -24,6 +24,10 @@ FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD
 // Whether the open `handle` is at `path`, by the rule above.
 bool IsExactly(HANDLE handle, const std::string& path);
 
+// Whether the existing paths `a` and `b` (full ANSI paths) name the same place: equal in their
+// long forms without regard to case.
+bool IsSamePath(const std::string& a, const std::string& b);
+
 // The folder at `path`, made with `security` unless it is there, then opened by the rule above
 // and held: it shares reading and writing, not deleting, so it can be neither renamed nor
 // swapped while held. Its parent must be held already. `made` tells whether this call made it.

@@ -1,10 +1,15 @@
 #pragma once
-// Taking one installed title off the machine: exactly what the setup wrote for it, found by the
-// catalogue's names, and never a file or folder more.
+// Taking one installed title off the machine: exactly what the setup wrote for it and that is
+// still as the setup left it, found by the catalogue's names, never a file or folder more. Each
+// file and folder is opened where it is named, never through a link, and acted on through that
+// handle.
 
 #include <string>
+#include <vector>
 
 #include "install/Catalogue.h"
+#include "install/UninstallEntry.h"
+#include "platform/Handles.h"
 
 // The remover's exit codes; a run with no window tells its outcome by these alone.
 enum RemoverExit : int {
@@ -14,34 +19,57 @@ enum RemoverExit : int {
     kInUse = 3,         // one of its files cannot be removed (running, held open); nothing changed
     kDeclined = 4,      // the user answered No
     kEntryKept = 5,     // the files are gone but the entry could not be taken off
+    kNotInstallRoot = 6,  // the remover is not in the install root the entry records; nothing touched
+    kBusy = 7,          // a setup or another remover is at work; nothing touched
 };
 
 class TitleRemoval {
 public:
-    // `installRoot` is the remover's own folder, with its trailing separator; `menuFolder` the
-    // folder recorded in the entry, used only when it is one of ours for this title.
+    // `installRoot` is the remover's own folder, with its trailing separator, found to be the one
+    // the entry records; `programs` the Programs folder of the user running the remover (empty
+    // when unknown), whose menu folder stands in when the recorded one cannot be used.
     TitleRemoval(const std::string& installRoot, const CatalogueEntry& title, const std::string& displayName,
-                 const std::string& menuFolder);
+                 const uninstall::Entry& entry, const std::string& programs);
 
-    // Deletes the program, the icon and the shortcut all together, or none of them when one
-    // cannot be deleted; false then.
+    // Marks the program, the icon and the shortcut for deletion all together, or none of them
+    // when one cannot be; false then, and nothing changed. A file the user changed, and
+    // anything reached through a link, is left alone.
     bool RemoveFiles();
     // The title's folder and menu folder when empty, then the entry; false when the entry stays.
     bool RemoveFoldersAndEntry();
-    // After the last title: the demo's shortcut, the group, the remover and the install root.
+    // After the last title: the demo's shortcut, the group, what is left of unfinished copies and
+    // earlier removers, the remover and the install root.
     void RemoveSharedWhenLast();
 
-    // The title's folder when something the setup did not write keeps it; empty otherwise.
-    const std::string& KeptFolder() const { return m_kept; }
+    // Each folder that keeps something the setup did not write or that the user changed, or that
+    // is a link left alone: with its trailing separator, in order, each once.
+    const std::vector<std::string>& KeptFolders() const { return m_kept; }
 
 private:
+    // A file held open for deletion, with its attributes when opened.
+    struct Held {
+        FileHandle file;
+        DWORD attributes = 0;
+        std::string path;
+    };
+    bool HoldOurs(const std::string& path, bool checked, bool hasRecord, const uninstall::FileRecord& record,
+                  const std::string& folder);
+    void Keep(const std::string& folder);
+    void RemoveHeldFolder(FileHandle& handle, const std::string& folder);
+
     std::string m_installRoot;
     const CatalogueEntry& m_title;
-    std::string m_menuFolder;  // empty unless usable
+    std::string m_menuFolder;  // with its trailing separator; empty unless usable
     std::string m_displayName;
-    std::string m_kept;
+    uninstall::Entry m_entry;
+    FileHandle m_folder, m_menu;
+    std::vector<Held> m_files, m_leftovers;
+    std::vector<std::string> m_kept;
 };
 
 // Whether `folder` can be the recorded Start-menu folder of the title named `displayName`: a
 // full path on a drive ending in \Quenvik\<display name>\, with no step up or aside.
 bool IsOurMenuFolder(const std::string& folder, const std::string& displayName);
+
+// Whether `name` is one the remover gives itself to be deleted at the next start.
+bool IsRenamedRemover(const char* name);

@@ -1,9 +1,16 @@
 #include "uninstall/UninstallApp.h"
 
+#include <shlobj.h>
+
+#include <cwchar>
+#include <memory>
 #include <vector>
 
 #include "install/Catalogue.h"
+#include "install/PathText.h"
 #include "install/UninstallEntry.h"
+#include "platform/ExactOpen.h"
+#include "platform/Handles.h"
 #include "uninstall/TitleRemoval.h"
 #include "uninstall/resource.h"
 
@@ -39,13 +46,35 @@ const CatalogueEntry* TitleByFolder(const std::string& folder) {
     return nullptr;
 }
 
-// The folder of the running remover, with its trailing separator: the install root.
+// The folder of the running remover, with its trailing separator: read wide, and written in the
+// code page exactly or by its 8.3 form, never bent to a look-alike; empty otherwise.
 std::string OwnFolder() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return {};
-    std::string folder(path, n);
-    return folder.substr(0, folder.rfind('\\') + 1);
+    auto read = [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); };
+    const std::unique_ptr<wchar_t[]> program = pathtext::ProgramPath(read);
+    wchar_t* name = program ? wcsrchr(program.get(), L'\\') : nullptr;
+    if (!name) return {};
+    name[1] = L'\0';
+    return pathtext::ExactOrShortAnsi(program.get());
+}
+
+// Whether `root` is the install root `entry` records: the parent of its InstallLocation, which
+// ends in the title's folder.
+bool IsRecordedRoot(const std::string& root, const uninstall::Entry& entry, const char* folder) {
+    const std::string ending = std::string("\\") + folder + "\\";
+    const std::string& location = entry.installLocation;
+    if (root.empty() || location.size() <= ending.size() ||
+        lstrcmpiA(location.c_str() + location.size() - ending.size(), ending.c_str()) != 0)
+        return false;
+    return IsSamePath(root, location.substr(0, location.size() - ending.size() + 1));
+}
+
+// The Programs folder of the user running the remover, as the setup finds it; empty without one.
+std::string ProgramsFolder() {
+    CoTaskMem<ITEMIDLIST> folder;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_PROGRAMS, folder.put()))) return {};
+    wchar_t path[MAX_PATH];
+    if (!SHGetPathFromIDListW(folder.get(), path)) return {};
+    return pathtext::ExactOrShortAnsi(path);
 }
 }  // namespace
 
@@ -53,17 +82,27 @@ std::string OwnFolder() {
 CUninstallApp::CUninstallApp() : CWinApp(uninstall::kPublisher) {}
 
 BOOL CUninstallApp::InitInstance() {
-    std::string folder;
-    int named = 0;
+    std::vector<std::string> named;
     for (const std::string& word : Arguments(GetCommandLineA())) {
-        if (lstrcmpiA(word.c_str(), uninstall::kQuietSwitch) == 0) {
+        if (lstrcmpiA(word.c_str(), uninstall::kQuietSwitch) == 0)
             m_quiet = true;
-        } else {
-            folder = word;
-            ++named;
-        }
+        else
+            named.push_back(word);
     }
-    m_exitCode = named == 1 ? Remove(folder) : (Tell(LoadResString(IDS_UNKNOWN_TITLE)), kUnknownTitle);
+    // Held until the program ends, so that no setup and no other remover changes what this one
+    // checks and removes. A name that is taken, or that this process may not open, means another
+    // one is at work.
+    SetLastError(ERROR_SUCCESS);
+    const KernelObject running(CreateMutexA(nullptr, FALSE, uninstall::kRunningName));
+    if (!running || GetLastError() == ERROR_ALREADY_EXISTS) {
+        Tell(LoadResString(IDS_BUSY));
+        m_exitCode = kBusy;
+    } else if (named.empty()) {
+        Tell(LoadResString(IDS_NO_ARGUMENT));
+        m_exitCode = kUnknownTitle;
+    } else {
+        m_exitCode = named.size() == 1 ? Remove(named.front()) : (Tell(LoadResString(IDS_UNKNOWN_TITLE)), kUnknownTitle);
+    }
     return FALSE;
 }
 
@@ -78,20 +117,23 @@ int CUninstallApp::Remove(const std::string& folder) {
         return kUnknownTitle;
     }
     const std::string name = LoadResString(title->displayNameId);
-    std::string menuFolder;
-    if (!uninstall::ReadEntry(title->folder, &menuFolder)) {
+    uninstall::Entry entry;
+    if (!uninstall::ReadEntry(title->folder, &entry)) {
         Tell(LoadResString(IDS_NOT_INSTALLED, {name}));
         return kNotInstalled;
+    }
+    // Started from anywhere else (a copy of the disc, a look-alike folder), the catalogue's names
+    // would lead it to files that are not the installed ones.
+    const std::string installRoot = OwnFolder();
+    if (!IsRecordedRoot(installRoot, entry, title->folder)) {
+        Tell(LoadResString(IDS_NOT_INSTALL_ROOT, {name}));
+        return kNotInstallRoot;
     }
     if (Tell(LoadResString(IDS_CONFIRM_REMOVAL, {name}), MB_YESNO | MB_ICONQUESTION) != IDYES) return kDeclined;
 
-    // The remover's own folder is the install root; without a name for it, nothing is touched.
-    const std::string installRoot = OwnFolder();
-    if (installRoot.empty()) {
-        Tell(LoadResString(IDS_NOT_INSTALLED, {name}));
-        return kNotInstalled;
-    }
-    TitleRemoval removal(installRoot, *title, name, menuFolder);
+    // Only a menu folder that cannot be used brings shell32 in.
+    const std::string programs = IsOurMenuFolder(entry.menuFolder, name) ? std::string() : ProgramsFolder();
+    TitleRemoval removal(installRoot, *title, name, entry, programs);
     if (!removal.RemoveFiles()) {
         Tell(LoadResString(IDS_TITLE_RUNNING, {name}));
         return kInUse;
@@ -102,7 +144,8 @@ int CUninstallApp::Remove(const std::string& folder) {
     }
     removal.RemoveSharedWhenLast();
     std::string done = LoadResString(IDS_REMOVED, {name});
-    if (!removal.KeptFolder().empty()) done += "\n\n" + LoadResString(IDS_FILES_KEPT, {removal.KeptFolder()});
+    if (!removal.KeptFolders().empty()) done += "\n";
+    for (const std::string& kept : removal.KeptFolders()) done += "\n" + LoadResString(IDS_FILES_KEPT, {kept});
     Tell(done, MB_OK | MB_ICONINFORMATION);
     return kRemoved;
 }

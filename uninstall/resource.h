@@ -10,6 +10,9 @@
 #define IDS_REMOVED 205
 #define IDS_FILES_KEPT 206
 #define IDS_ENTRY_KEPT 207
+#define IDS_NOT_INSTALL_ROOT 208
+#define IDS_BUSY 209
+#define IDS_NO_ARGUMENT 210
 
 // Icons
 #define IDI_REMOVER 1

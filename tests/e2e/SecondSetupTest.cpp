@@ -121,4 +121,25 @@ INSTANTIATE_TEST_SUITE_P(Started, SecondSetup,
                                          SecondCase{"DuringTheRun", When::DuringTheRun},
                                          SecondCase{"AtThePanel", When::AtThePanel}),
                          [](const testing::TestParamInfo<SecondCase>& info) { return std::string(info.param.name); });
+
+// The first setup's selection, minimised by the user, comes back when the disc is started again.
+class SecondStart : public Scenario {};
+
+TEST_F(SecondStart, RestoresTheFirstSetupsMinimisedSelection) {
+    SetupProcess first;
+    HWND selection = first.Await(Visible(IsSelection));
+    ASSERT_TRUE(selection) << first.Describe();
+    // Asked again until it holds: a dialog still settling in may show itself once more.
+    first.AwaitIdle();
+    ASSERT_TRUE(PollUntil([&] {
+        if (!IsIconic(selection)) ShowWindowAsync(selection, SW_MINIMIZE);
+        return IsIconic(selection) != FALSE;
+    })) << "the selection did not minimise";
+    SetupProcess second;
+    ASSERT_TRUE(second.started());
+    EXPECT_TRUE(second.AwaitExit()) << "the second setup still runs: " << second.Describe();
+    EXPECT_TRUE(PollUntil([&] { return !IsIconic(selection); })) << "the first setup's selection stays minimised";
+    Click(selection, IDCANCEL);
+    EXPECT_TRUE(first.AwaitExit()) << first.Describe();
+}
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/e2e/Snapshot.h"
+#include "tests/e2e/WideFolders.h"
 #include "tests/support/Pixels.h"
 
 // The titles installed by the real setup, listed and taken off through Wine's own reader and
@@ -346,6 +347,9 @@ protected:
     static std::string Removed(const std::string& name) {
         return name + " a \xE9t\xE9 supprim\xE9 de votre ordinateur.";
     }
+    static std::string FilesKept(const std::string& folder) {
+        return "Les fichiers que vous avez ajout\xE9s ou modifi\xE9s restent dans " + folder + ".";
+    }
 
     std::string root, remover;
     std::string question_, questionCaption_;
@@ -489,8 +493,7 @@ TEST_F(Uninstall, AFileTheTitleWroteStaysWithItsFolderAndTheUserIsToldWhere) {
     const std::string saved = Folder("Pimlo") + "\\partie.sav";
     WriteFile(saved, "a saved game");
 
-    EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo")) + "\n\nLes fichiers que vous avez ajout\xE9s restent dans " +
-                                       Folder("Pimlo") + "\\."},
+    EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo")) + "\n\n" + FilesKept(Folder("Pimlo") + "\\")},
               Remove("Pimlo", true));
     EXPECT_EQ("a saved game", ReadFile(saved));
     EXPECT_EQ(std::vector<std::string>{"partie.sav"}, ListFolder(Folder("Pimlo")));
@@ -556,8 +559,9 @@ TEST_F(Uninstall, QuietExitCodesTellTheOutcome) {
     EXPECT_TRUE(Exists(Folder("Nessa") + "\\Nessa.exe"));
 }
 
-// The entry is anyone's to change who is an administrator, or a program gone wrong: pointed at the
-// Windows folder and at another user's, it leads the remover nowhere but to our own files.
+// The entry is anyone's to change who is an administrator, or a program gone wrong: its icon and
+// menu folder pointed at the Windows folder and at another user's, it leads the remover nowhere
+// but to our own files, and the shortcut goes from where the setup writes it.
 TEST_F(Uninstall, ADamagedEntryLeadsNowhereOutsideOurFiles) {
     const std::string other = "C:\\users\\other\\Documents\\";
     const std::string bait[] = {other + TitleName("Pimlo") + ".Lnk", other + "Pimlo\\Pimlo.exe", other + "Pimlo\\Pimlo.ico",
@@ -568,19 +572,15 @@ TEST_F(Uninstall, ADamagedEntryLeadsNowhereOutsideOurFiles) {
     for (const std::string& file : bait) WriteFile(file, "another user's");
     for (const std::string& damaged : {std::string("C:\\windows\\"), other}) {
         SCOPED_TRACE(damaged);
-        const char* location = damaged.c_str();
-        const char* menuFolder = damaged.c_str();
         ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
-        ASSERT_EQ(ERROR_SUCCESS, SetEntryString("Pimlo", "InstallLocation", location));
-        ASSERT_EQ(ERROR_SUCCESS, SetEntryString("Pimlo", "DisplayIcon", std::string(location) + "Pimlo\\Pimlo.ico"));
-        ASSERT_EQ(ERROR_SUCCESS, SetEntryString("Pimlo", "QuenvikMenuFolder", menuFolder));
+        ASSERT_EQ(ERROR_SUCCESS, SetEntryString("Pimlo", "DisplayIcon", damaged + "Pimlo\\Pimlo.ico"));
+        ASSERT_EQ(ERROR_SUCCESS, SetEntryString("Pimlo", "QuenvikMenuFolder", damaged));
         EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo"))}, Remove("Pimlo", true));
         for (const std::string& file : bait) EXPECT_EQ("another user's", ReadFile(file)) << file;
         EXPECT_TRUE(Exists("C:\\windows\\system32\\kernel32.dll"));
-        // Our own files went; the shortcut, whose folder the entry no longer names, stays.
         EXPECT_FALSE(Exists(Folder("Pimlo")));
         EXPECT_FALSE(HasEntry("Pimlo"));
-        EXPECT_TRUE(Exists(Link("Pimlo")));
+        EXPECT_FALSE(Exists(menu));
     }
     RemoveTree("C:\\users\\other");
 }
@@ -672,5 +672,486 @@ TEST_F(Uninstall, TheRemoverLoadsNoDllFromBesideItOrItsCurrentFolder) {
     EXPECT_EQ(std::vector<std::string>{}, PlantedMarkers());
     for (const char* name : kPlanted) DeleteFileA((std::string("F:\\") + name + ".dll").c_str());
     ClearPlantedMarkers();
+}
+// The key of a title's entry under HKLM; a 32-bit process sees the 32-bit view.
+std::string EntryKeyOf(const std::string& folder) { return std::string(kListKey) + "\\Quenvik." + folder; }
+
+// The remover's guards, each tried as a hostile or unlucky user would: what it must leave alone
+// stays, what is ours goes, and the list of installed programs tells the truth about the disk.
+class RemoverGuard : public Uninstall {
+protected:
+    void TearDown() override {
+        for (const std::string& link : links_) RemoveHostLink(link);
+        RemoveTree("C:\\victim");
+        // What a failed case may have left that keeps an entry from being deleted.
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, (EntryKeyOf("Pimlo") + "\\Stuck").c_str());
+        Uninstall::TearDown();
+    }
+
+    // Starts `command` and answers each box the remover shows, Yes to a question when `yes`; the
+    // texts of the boxes in order, and the exit code in `code`.
+    std::vector<std::string> Run(const std::string& command, long* code, bool yes = true,
+                                 const char* folder = "C:\\") {
+        Program remover(command, folder);
+        std::vector<std::string> told;
+        if (!remover.started()) return {"did not start"};
+        for (;;) {
+            HWND box = nullptr;
+            PollUntil([&] {
+                EnumWindows(&FindRemoverBox, reinterpret_cast<LPARAM>(&box));
+                return box != nullptr || remover.Exit(0) != -1;
+            });
+            if (!box) break;
+            told.push_back(MessageBoxText(box));
+            Click(box, GetDlgItem(box, IDYES) ? (yes ? IDYES : IDNO) : IDOK);
+            PollUntil([&] { return !IsWindow(box); });
+        }
+        *code = remover.Exit();
+        return told;
+    }
+    long Quietly(const std::string& arguments) {
+        Program quiet("\"" + remover + "\" /quiet " + arguments);
+        return quiet.Exit();
+    }
+    std::string Question(const std::string& folder) const {
+        return "Voulez-vous supprimer " + TitleName(folder) + " de votre ordinateur ?";
+    }
+
+    // Every title whose program is installed is listed, with a remover that is there, and every
+    // title listed is installed.
+    ::testing::AssertionResult ListIsTrue() const {
+        const std::vector<std::string> listed = ListedPrograms();
+        for (const std::string& f : TitleFolders()) {
+            const bool isListed =
+                std::find(listed.begin(), listed.end(), "Quenvik." + f + "|||" + TitleName(f)) != listed.end();
+            if (isListed != Exists(Folder(f) + "\\" + f + ".exe"))
+                return testing::AssertionFailure() << f << (isListed ? " is listed and not installed"
+                                                                      : " is installed and not listed");
+            if (isListed && !Exists(remover)) return testing::AssertionFailure() << f << " is listed with no remover";
+        }
+        return testing::AssertionSuccess();
+    }
+    static long Restart() {
+        Program wineboot(SystemProgram("wineboot.exe") + " -r");
+        return wineboot.Exit(120000);
+    }
+    // A link made from the Linux side, taken away again at the end.
+    bool HostLink(const std::string& link, const std::string& target) {
+        links_.push_back(link);
+        return MakeHostLink(link, target);
+    }
+
+    static std::string NotInRoot(const std::string& name) {
+        return "Ce programme de d\xE9sinstallation ne se trouve pas dans le dossier d'installation de " + name +
+               " : rien n'a \xE9t\xE9 supprim\xE9.";
+    }
+    std::vector<std::string> links_;
+};
+
+// What a user turned into a link to a folder of theirs (or a file) in the Start menu: the remover
+// leaves the link alone, and with it what it points to, takes off the rest and says what it left.
+struct MenuLinkCase {
+    const char* name;
+    int kept;  // which folders the end box names: 1 the title's menu folder, 2 the demo's, 4 the group
+};
+class MenuLink : public RemoverGuard, public testing::WithParamInterface<MenuLinkCase> {};
+
+TEST_P(MenuLink, IsLeftAloneWithWhatItPointsTo) {
+    const std::string which = GetParam().name;
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
+    ASSERT_TRUE(CreateDirectoryA("C:\\victim", nullptr));
+    std::vector<std::string> victims;
+    if (which == "TitleFolder") {
+        victims = {"C:\\victim\\" + TitleName("Pimlo") + ".Lnk"};
+        RemoveTree(MenuFolder("Pimlo"));
+        ASSERT_TRUE(HostLink(MenuFolder("Pimlo"), "C:\\victim"));
+    } else if (which == "Shortcut") {
+        victims = {"C:\\victim\\" + TitleName("Pimlo") + ".Lnk"};
+        RemoveTree(Link("Pimlo"));
+        WriteFile(victims[0], "the user's");
+        ASSERT_TRUE(HostLink(Link("Pimlo"), victims[0]));
+    } else if (which == "DemoFolder") {
+        victims = {"C:\\victim\\Demo.Lnk"};
+        RemoveTree(menu + "\\Demo");
+        ASSERT_TRUE(HostLink(menu + "\\Demo", "C:\\victim"));
+    } else {
+        ASSERT_TRUE(CreateDirectoryA(("C:\\victim\\" + TitleName("Pimlo")).c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA("C:\\victim\\Demo", nullptr));
+        victims = {"C:\\victim\\" + TitleName("Pimlo") + "\\" + TitleName("Pimlo") + ".Lnk", "C:\\victim\\Demo\\Demo.Lnk"};
+        RemoveTree(menu);
+        ASSERT_TRUE(HostLink(menu, "C:\\victim"));
+    }
+    for (const std::string& victim : victims) WriteFile(victim, "the user's");
+
+    std::string told = Removed(TitleName("Pimlo")) + "\n";
+    const int kept = GetParam().kept;
+    if (kept & 1) told += "\n" + FilesKept(MenuFolder("Pimlo") + "\\");
+    if (kept & 2) told += "\n" + FilesKept(menu + "\\Demo\\");
+    if (kept & 4) told += "\n" + FilesKept(menu + "\\");
+    EXPECT_EQ(std::vector<std::string>{told}, Remove("Pimlo", true));
+    for (const std::string& victim : victims) EXPECT_EQ("the user's", ReadFile(victim)) << victim;
+    EXPECT_FALSE(Exists(Folder("Pimlo")));
+    EXPECT_FALSE(HasEntry("Pimlo"));
+    EXPECT_TRUE(ListIsTrue());
+}
+
+INSTANTIATE_TEST_SUITE_P(RemoverGuard, MenuLink,
+                         testing::Values(MenuLinkCase{"TitleFolder", 1}, MenuLinkCase{"Shortcut", 1},
+                                         MenuLinkCase{"DemoFolder", 2}, MenuLinkCase{"Group", 1 | 4}),
+                         [](const testing::TestParamInfo<MenuLinkCase>& info) { return std::string(info.param.name); });
+
+// Started from a copy of the disc, from the disc itself, or with an entry whose install location
+// is gone or damaged, the remover touches nothing and says so; the title stays installed and listed.
+TEST_F(RemoverGuard, OutsideTheRecordedInstallRootNothingIsTouched) {
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
+    ASSERT_TRUE(SetMediumWritable(true));
+    CopyTree("D:\\", "F:\\");
+    const struct {
+        const char* name;
+        std::string remover;
+        std::function<void()> damage;
+    } cases[] = {
+        {"a copy of the disc", "F:\\UNINST.EXE", [] {}},
+        {"the disc", "D:\\UNINST.EXE", [] {}},
+        {"no location", remover, [] { DeleteRegistryValue(HKEY_LOCAL_MACHINE, EntryKeyOf("Pimlo").c_str(), "InstallLocation"); }},
+        {"an empty location", remover, [] { SetEntryString("Pimlo", "InstallLocation", ""); }},
+        {"another folder", remover, [] { SetEntryString("Pimlo", "InstallLocation", "C:\\windows\\Pimlo\\"); }},
+        {"another title's folder name", remover,
+         [this] { SetEntryString("Pimlo", "InstallLocation", root + "Zig2\\"); }},
+    };
+    const std::string location = EntryString("Pimlo", "InstallLocation");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        const Snapshot before = DriveC();
+        long code = 0;
+        EXPECT_EQ(std::vector<std::string>{NotInRoot(TitleName("Pimlo"))}, Run("\"" + c.remover + "\" Pimlo", &code));
+        EXPECT_EQ(6, code);
+        Program quiet("\"" + c.remover + "\" /quiet Pimlo");
+        EXPECT_EQ(6, quiet.Exit());
+        EXPECT_EQ(before, DriveC());
+        EXPECT_TRUE(Exists("F:\\Pimlo\\Pimlo.exe"));
+        EXPECT_TRUE(ListIsTrue());
+        SetEntryString("Pimlo", "InstallLocation", location);
+    }
+    EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo"))}, Remove("Pimlo", true));
+    EXPECT_TRUE(ListIsTrue());
+}
+
+// Installed under a program-files folder the code page cannot write, and started there by its
+// long name, the remover takes its own title off and not the look-alike folder's.
+TEST_F(RemoverGuard, StartedByALongNameOutsideTheCodePageItRemovesItsOwnTitle) {
+    const std::wstring real = L"C:\\Programy \x0141\x00F3" L"d\x017A";
+    const std::string lookAlike = "C:\\Programy L\xF3" "dz";
+    ASSERT_TRUE(CreateDirectoryW(real.c_str(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_LOCAL_MACHINE, kRegistryKey, "ProgramFilesDir", real));
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
+    const std::wstring installed = real + L"\\Quenvik\\Pimlo\\Pimlo.exe";
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(installed.c_str()));
+    CreateDirectoryA(lookAlike.c_str(), nullptr);
+    CopyTree(real + L"\\Quenvik", WideOf(lookAlike) + L"\\Quenvik");
+    for (const std::string& f : {lookAlike + "\\Quenvik\\Pimlo\\Pimlo.exe", lookAlike + "\\Quenvik\\UNINST.EXE"})
+        ASSERT_TRUE(Exists(f)) << f;
+
+    std::wstring command = L"\"" + real + L"\\Quenvik\\UNINST.EXE\" /quiet Pimlo";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, L"C:\\", &si, &pi));
+    CloseHandle(pi.hThread);
+    DWORD code = 99;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, kTimeoutMs));
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(installed.c_str()));
+    EXPECT_TRUE(Exists(lookAlike + "\\Quenvik\\Pimlo\\Pimlo.exe"));
+    EXPECT_FALSE(HasEntry("Pimlo"));
+    RemoveTree(real);
+    RemoveTree(lookAlike);
+}
+
+// Whoever holds the setup's name, another user or a program, keeps every remover and setup from
+// changing anything; each says so, quiet ones by exit code 7 alone.
+TEST_F(RemoverGuard, WhileSomeoneElseHoldsTheNameNothingChanges) {
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
+    const Snapshot before = DriveC();
+    {
+        KernelObject held(CreateMutexA(nullptr, FALSE, "Global\\TolvaneSoftware.QuenvikSetup"));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(7, Quietly("Pimlo"));
+        long code = 0;
+        EXPECT_EQ(std::vector<std::string>{kAlreadyRunning}, Run("\"" + remover + "\" Pimlo", &code));
+        EXPECT_EQ(7, code);
+        EXPECT_EQ(std::vector<std::string>{kAlreadyRunning}, Run("\"" + remover + "\"", &code)) << "the name comes first";
+        EXPECT_EQ(7, code);
+        SetupProcess setup;
+        HWND box = setup.Await(Visible(IsMessageBox));
+        ASSERT_TRUE(box) << setup.Describe();
+        EXPECT_EQ(kAlreadyRunning, MessageBoxText(box));
+        Click(box, IDOK);
+        EXPECT_TRUE(setup.AwaitExit()) << setup.Describe();
+    }
+    EXPECT_EQ(before, DriveC());
+    EXPECT_TRUE(ListIsTrue());
+}
+
+// A setup at its selection holds off a quiet remover; the setup then completes as it would.
+TEST_F(RemoverGuard, ASetupAtWorkHoldsOffTheRemover) {
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Await(Visible(IsSelection))) << setup.Describe();
+    EXPECT_EQ(7, Quietly("Pimlo"));
+    EXPECT_TRUE(Exists(Folder("Pimlo") + "\\Pimlo.exe"));
+    ASSERT_TRUE(Select(setup, {"Pimlo", "Zig2"})) << setup.Describe();
+    HWND panel = nullptr;
+    EXPECT_EQ(std::vector<std::string>{}, AnswerBoxesUntil(setup, Visible(IsPanel), &panel));
+    ASSERT_TRUE(panel) << setup.Describe();
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
+    EXPECT_EQ((std::vector<std::string>{"Quenvik.Pimlo|||" + TitleName("Pimlo"), "Quenvik.Zig2|||" + TitleName("Zig2")}),
+              ListedPrograms());
+    EXPECT_TRUE(ListIsTrue());
+}
+
+// With the remover's question open, a setup and a second remover started beside it change
+// nothing; Yes then takes the last title off, and a new install before the next start keeps its
+// remover through that start.
+TEST_F(RemoverGuard, WhileTheQuestionIsOpenASetupAndASecondRemoverWait) {
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
+    Program first("\"" + remover + "\" Pimlo");
+    HWND question = AwaitRemoverBox();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(Question("Pimlo"), MessageBoxText(question));
+    {
+        SetupProcess setup;
+        HWND box = setup.Await(Visible(IsMessageBox));
+        ASSERT_TRUE(box) << setup.Describe();
+        EXPECT_EQ(kAlreadyRunning, MessageBoxText(box));
+        Click(box, IDOK);
+        EXPECT_TRUE(setup.AwaitExit()) << setup.Describe();
+    }
+    EXPECT_EQ(7, Quietly("Pimlo"));
+    EXPECT_TRUE(Exists(Folder("Pimlo") + "\\Pimlo.exe"));
+    Click(question, IDYES);
+    HWND done = nullptr;
+    ASSERT_TRUE(PollUntil([&] {
+        HWND box = nullptr;
+        EnumWindows(&FindRemoverBox, reinterpret_cast<LPARAM>(&box));
+        return (done = box != question ? box : nullptr) != nullptr;
+    }));
+    EXPECT_EQ(Removed(TitleName("Pimlo")), MessageBoxText(done));
+    Click(done, IDOK);
+    EXPECT_EQ(0, first.Exit());
+    EXPECT_TRUE(ListIsTrue());
+
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Zig2"}));
+    ASSERT_EQ(0, Restart());
+    EXPECT_EQ(ReadFile("D:\\UNINST.EXE"), ReadFile(remover));
+    EXPECT_TRUE(ListIsTrue());
+    EXPECT_EQ(std::vector<std::string>{"Quenvik.Zig2|||" + TitleName("Zig2")}, ListedPrograms());
+}
+
+// Two quiet removers of the last title at once: one removes it, the other waits its turn or finds
+// nothing left; the plain remover is never scheduled for the next start, so a new install keeps it.
+TEST_F(RemoverGuard, TwoRemoversAtOnceRemoveOnceAndANewInstallKeepsItsRemover) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
+        Program a("\"" + remover + "\" /quiet Pimlo"), b("\"" + remover + "\" /quiet Pimlo");
+        std::vector<long> codes = {a.Exit(), b.Exit()};
+        std::sort(codes.begin(), codes.end());
+        EXPECT_EQ(0, codes[0]);
+        EXPECT_TRUE(codes[1] == 2 || codes[1] == 7) << codes[1];
+        for (const std::string& pair : PendingRenames())
+            EXPECT_EQ(std::string::npos, pair.find("UNINST.EXE|")) << pair;
+        EXPECT_TRUE(ListIsTrue());
+    }
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
+    ASSERT_EQ(0, Restart());
+    EXPECT_TRUE(Exists(remover));
+    EXPECT_TRUE(ListIsTrue());
+    EXPECT_EQ(std::vector<std::string>{"Quenvik.Pimlo|||" + TitleName("Pimlo")}, ListedPrograms());
+}
+
+// A file of ours the user replaced or rewrote is theirs now: it stays with its folder, and the end
+// box names every folder that keeps something, one line each.
+TEST_F(RemoverGuard, WhatTheUserChangedStaysAndEachFolderThatKeepsSomethingIsNamed) {
+    const struct {
+        const char* name;
+        const char* file;
+        bool sameSize;
+    } cases[] = {{"a program of the user's", "Pimlo.exe", false}, {"an icon rewritten", "Pimlo.ico", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo", "Nessa"}));
+        const std::string changed = Folder("Pimlo") + "\\" + c.file;
+        const std::string other = Folder("Pimlo") + (c.sameSize ? "\\Pimlo.exe" : "\\Pimlo.ico");
+        std::string content = c.sameSize ? ReadFile(changed) : "the user's own";
+        if (c.sameSize) content[0] ^= 1;
+        WriteFile(changed, content);
+        // A time of last writing of its own, whatever the clock's resolution.
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        const ULONGLONG hourLater = ((ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime) + 36000000000ULL;
+        const FILETIME later = {static_cast<DWORD>(hourLater), static_cast<DWORD>(hourLater >> 32)};
+        {
+            HANDLE file = CreateFileA(changed.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, file);
+            SetFileTime(file, nullptr, nullptr, &later);
+            CloseHandle(file);
+        }
+        WriteFile(MenuFolder("Pimlo") + "\\notes.txt", "the user's notes");
+        // The shortcut goes even when edited: it starts the program that goes.
+        WriteFile(Link("Pimlo"), ReadFile(Link("Pimlo")) + "edited");
+
+        EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo")) + "\n\n" + FilesKept(Folder("Pimlo") + "\\") + "\n" +
+                                           FilesKept(MenuFolder("Pimlo") + "\\")},
+                  Remove("Pimlo", true));
+        EXPECT_EQ(content, ReadFile(changed));
+        EXPECT_FALSE(Exists(other));
+        EXPECT_FALSE(Exists(Link("Pimlo")));
+        EXPECT_EQ("the user's notes", ReadFile(MenuFolder("Pimlo") + "\\notes.txt"));
+        EXPECT_FALSE(HasEntry("Pimlo"));
+        EXPECT_TRUE(Exists(Link("Nessa")));
+        RemoveTree(Folder("Pimlo"));
+        RemoveTree(MenuFolder("Pimlo"));
+        EXPECT_TRUE(ListIsTrue());
+    }
+}
+
+// An entry written before the setup recorded its files: they go by the catalogue's names.
+TEST_F(RemoverGuard, AnEntryWithoutTheRecordRemovesByTheCataloguesNames) {
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo", "Nessa"}));
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryKeyOf("Pimlo").c_str(), 0,
+                                           KEY_SET_VALUE | KEY_WOW64_32KEY, &key));
+    RegDeleteValueA(key, "QuenvikProgramRecord");
+    RegDeleteValueA(key, "QuenvikIconRecord");
+    RegCloseKey(key);
+    WriteFile(Folder("Pimlo") + "\\Pimlo.ico", "rewritten");
+    EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo"))}, Remove("Pimlo", true));
+    EXPECT_FALSE(Exists(Folder("Pimlo")));
+    EXPECT_TRUE(ListIsTrue());
+}
+
+// A read-only file of ours goes; when the removal is called off, the mark is back.
+TEST_F(RemoverGuard, AReadOnlyFileOfOursGoesAndKeepsItsMarkWhenNothingGoes) {
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo", "Nessa"}));
+    const std::string icon = Folder("Pimlo") + "\\Pimlo.ico";
+    ASSERT_TRUE(SetFileAttributesA(icon.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesA(Link("Pimlo").c_str(), FILE_ATTRIBUTE_READONLY));
+    {
+        const std::string program = Folder("Pimlo") + "\\Pimlo.exe";
+        Program running("\"" + program + "\"");
+        ASSERT_TRUE(PollUntil([&] { return Launched(program); })) << "the title did not start";
+        const Snapshot before = DriveC();
+        EXPECT_EQ(3, Quietly("Pimlo"));
+        EXPECT_EQ(before, DriveC());
+        EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_READONLY), GetFileAttributesA(icon.c_str()) & FILE_ATTRIBUTE_READONLY);
+        CloseSampleTitles();
+    }
+    EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo"))}, Remove("Pimlo", true));
+    EXPECT_FALSE(Exists(Folder("Pimlo")));
+    EXPECT_FALSE(Exists(MenuFolder("Pimlo")));
+    EXPECT_TRUE(ListIsTrue());
+}
+
+// What a killed setup left (its unfinished copies) and the removers of earlier removals go with the
+// title and the last title, and none of it is called the user's.
+TEST_F(RemoverGuard, LeftoversOfASetupAndEarlierRemoversGo) {
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
+    WriteFile(Folder("Pimlo") + "\\~1A2.tmp", "half a copy");
+    WriteFile(root + "~0F3.tmp", "half a remover");
+    WriteFile(root + "UNI12AB.TMP", "an earlier remover");
+    WriteFile(root + "uni3f.tmp", "an earlier remover");
+    WriteFile(root + "~1A2.txt", "not a copy");
+    EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo"))}, Remove("Pimlo", true));
+    EXPECT_FALSE(Exists(Folder("Pimlo")));
+    EXPECT_FALSE(Exists(root + "~0F3.tmp"));
+    EXPECT_FALSE(Exists(root + "UNI12AB.TMP"));
+    EXPECT_FALSE(Exists(root + "uni3f.tmp"));
+    EXPECT_EQ("not a copy", ReadFile(root + "~1A2.txt"));
+    EXPECT_TRUE(ListIsTrue());
+}
+
+// A menu value that is missing, of another type, too long or not one of ours: the shortcut goes
+// from where the setup writes it for this user, and the demo's and the group with the last title.
+TEST_F(RemoverGuard, ADamagedMenuValueFallsBackToTheUsersMenu) {
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+    } cases[] = {
+        {"missing", [] { DeleteRegistryValue(HKEY_LOCAL_MACHINE, EntryKeyOf("Pimlo").c_str(), "QuenvikMenuFolder"); }},
+        {"empty", [] { SetEntryString("Pimlo", "QuenvikMenuFolder", ""); }},
+        {"another type",
+         [] {
+             HKEY key = nullptr;
+             RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryKeyOf("Pimlo").c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &key);
+             const DWORD one = 1;
+             RegSetValueExA(key, "QuenvikMenuFolder", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+             RegCloseKey(key);
+         }},
+        {"300 characters", [] { SetEntryString("Pimlo", "QuenvikMenuFolder", "C:\\" + std::string(297, 'x')); }},
+        {"refused", [] { SetEntryString("Pimlo", "QuenvikMenuFolder", "C:\\windows\\"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
+        c.damage();
+        EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo"))}, Remove("Pimlo", true));
+        EXPECT_FALSE(Exists(menu)) << "a shortcut, the demo's or the group stays";
+        EXPECT_TRUE(Exists("C:\\windows\\system32\\kernel32.dll"));
+        EXPECT_TRUE(ListIsTrue());
+    }
+}
+
+// The entry cannot be taken off the list: the files are gone, and the user is told.
+TEST_F(RemoverGuard, AnEntryThatCannotBeTakenOffEndsWithCode5) {
+    for (bool quiet : {true, false}) {
+        SCOPED_TRACE(quiet ? "quiet" : "with boxes");
+        ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo", "Nessa"}));
+        // A key that holds another cannot be deleted: a program gone wrong wrote one there.
+        HKEY stuck = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, (EntryKeyOf("Pimlo") + "\\Stuck").c_str(), 0,
+                                                 nullptr, 0, KEY_WRITE, nullptr, &stuck, nullptr));
+        RegCloseKey(stuck);
+
+        long code = 0;
+        if (quiet) {
+            code = Quietly("Pimlo");
+        } else {
+            EXPECT_EQ((std::vector<std::string>{Question("Pimlo"), TitleName("Pimlo") + " n'a pas pu \xEAtre retir\xE9 de la liste des "
+                                                                        "programmes install\xE9s."}),
+                      Run("\"" + remover + "\" Pimlo", &code));
+        }
+        EXPECT_EQ(5, code);
+        EXPECT_FALSE(Exists(Folder("Pimlo")));
+        EXPECT_FALSE(Exists(MenuFolder("Pimlo")));
+        EXPECT_TRUE(HasEntry("Pimlo"));
+        EXPECT_TRUE(Exists(Link("Nessa")));
+        // Without it, a second try takes the entry off.
+        ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_LOCAL_MACHINE, (EntryKeyOf("Pimlo") + "\\Stuck").c_str()));
+        EXPECT_EQ(0, Quietly("Pimlo"));
+        EXPECT_FALSE(HasEntry("Pimlo"));
+        EXPECT_TRUE(ListIsTrue());
+        ASSERT_EQ(0, Quietly("Nessa"));
+    }
+}
+
+// Started by hand, with no title or one that is none of ours, the remover says what to do.
+TEST_F(RemoverGuard, WithoutATitleOrWithAnotherTheBoxSaysWhatToDo) {
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
+    const Snapshot before = DriveC();
+    long code = 0;
+    EXPECT_EQ(std::vector<std::string>{"Pour supprimer un titre, utilisez la liste des programmes install\xE9s de "
+                                       "Windows."},
+              Run("\"" + remover + "\"", &code));
+    EXPECT_EQ(1, code);
+    EXPECT_EQ(std::vector<std::string>{"Ce titre ne fait pas partie de la collection Quenvik : rien n'a \xE9t\xE9 "
+                                       "supprim\xE9."},
+              Run("\"" + remover + "\" Bogus", &code));
+    EXPECT_EQ(1, code);
+    EXPECT_EQ(before, DriveC());
+    EXPECT_TRUE(ListIsTrue());
 }
 }  // namespace

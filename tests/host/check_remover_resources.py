@@ -18,8 +18,12 @@ STRINGS = {
     203: "Voulez-vous supprimer %s de votre ordinateur ?",
     204: "%s est en cours d'utilisation. Fermez-le, puis recommencez.",
     205: "%s a été supprimé de votre ordinateur.",
-    206: "Les fichiers que vous avez ajoutés restent dans %s.",
+    206: "Les fichiers que vous avez ajoutés ou modifiés restent dans %s.",
     207: "%s n'a pas pu être retiré de la liste des programmes installés.",
+    208: "Ce programme de désinstallation ne se trouve pas dans le dossier d'installation de %s : "
+         "rien n'a été supprimé.",
+    209: "Une installation ou une suppression est déjà en cours. Recommencez lorsqu'elle sera terminée.",
+    210: "Pour supprimer un titre, utilisez la liste des programmes installés de Windows.",
 }
 STRINGS.update({e.ids["name"]: e.display_name for e in ENTRIES if e.is_title})
 

@@ -37,6 +37,7 @@ STRINGS = {
     118: "Installation en cours…",
     119: "Impossible d'ajouter %s à la liste des programmes installés.",
     120: "Impossible d'utiliser le dossier %s : d'autres utilisateurs peuvent le modifier.",
+    121: "Une installation ou une suppression est déjà en cours. Recommencez lorsqu'elle sera terminée.",
 }
 STRINGS.update({e.ids["name"]: e.display_name for e in ENTRIES if e.is_title})
 

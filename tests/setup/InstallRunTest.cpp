@@ -224,8 +224,8 @@ TEST_F(InstallationRun, ARootThatCannotBeMadeForAdministratorsOnlyGetsNoTitle) {
     EXPECT_EQ((std::vector<std::string>{FolderWritable(dir + "\\Quenvik"), LoadResString(IDS_START_MENU_HINT)}),
               BoxTexts());
     EXPECT_EQ(std::vector<std::string>{}, ListFolder(dir + "\\Quenvik"));
-    std::string menuFolder;
-    for (const CatalogueEntry& e : kCatalogue) EXPECT_FALSE(uninstall::ReadEntry(e.folder, &menuFolder)) << e.folder;
+    uninstall::Entry entry;
+    for (const CatalogueEntry& e : kCatalogue) EXPECT_FALSE(uninstall::ReadEntry(e.folder, &entry)) << e.folder;
     EXPECT_TRUE(Exists(programs + "\\Quenvik\\Demo\\Demo.Lnk"));
 }
 
@@ -251,8 +251,8 @@ TEST_F(InstallationRun, ReadsTheRemoverOnceAndListsEveryTitle) {
     EXPECT_EQ(1, std::count(g_opened.begin(), g_opened.end(), run.sourceRoot + paths::kRemoverFile));
     EXPECT_EQ("remover", ReadFile(run.programFiles + "\\Quenvik\\" + paths::kRemoverFile));
     for (const CatalogueEntry& e : kCatalogue) {
-        std::string menuFolder;
-        EXPECT_EQ(e.copyFiles, uninstall::ReadEntry(e.folder, &menuFolder)) << e.folder;
+        uninstall::Entry entry;
+        EXPECT_EQ(e.copyFiles, uninstall::ReadEntry(e.folder, &entry)) << e.folder;
     }
 }
 }  // namespace

@@ -46,9 +46,10 @@ TEST_P(LinkedMenu, IsLeftAloneToldOnceAndTheTitleIsInstalledAndListed) {
     EXPECT_EQ("theirs", ReadFile(victim + "\\folder\\keep.txt"));
     EXPECT_EQ("theirs", ReadFile(victim + "\\file.Lnk"));
     EXPECT_EQ("program one", ReadFile(install + "Pimlo\\Pimlo.exe"));
-    std::string menuFolder = "unset";
-    EXPECT_TRUE(uninstall::ReadEntry("Pimlo", &menuFolder)) << "the installed title is not listed";
-    EXPECT_EQ(GetParam().recorded ? programs + "\\Quenvik\\" + name + "\\" : "", menuFolder)
+    uninstall::Entry entry;
+    entry.menuFolder = "unset";
+    EXPECT_TRUE(uninstall::ReadEntry("Pimlo", &entry)) << "the installed title is not listed";
+    EXPECT_EQ(GetParam().recorded ? programs + "\\Quenvik\\" + name + "\\" : "", entry.menuFolder)
         << "the entry names a menu folder that is not the setup's";
 }
 

@@ -12,7 +12,9 @@ protected:
         OneEntryMedium::SetUp();
         ops.InstallTitle(source, install, "Pimlo", "Pimlo title", TRUE);
         ASSERT_TRUE(TestApp().boxes.empty()) << TestApp().boxes.front().text;
-        ASSERT_TRUE(uninstall::ReadEntry("Pimlo", &menuFolder));
+        uninstall::Entry entry;
+        ASSERT_TRUE(uninstall::ReadEntry("Pimlo", &entry));
+        menuFolder = entry.menuFolder;
         TestApp().boxes.clear();
     }
     std::string menuFolder;
@@ -27,7 +29,7 @@ TEST_F(EntryOfASecondRun, AFailedCopyKeepsTheEntryOnlyWhileTheInstalledProgramIs
     ASSERT_TRUE(DeleteFileA((source + "Pimlo\\Pimlo.exe").c_str()));
     ops.InstallTitle(source, install, "Pimlo", "Pimlo title", TRUE);
     EXPECT_EQ(std::vector<std::string>{CopyFailed("Pimlo title")}, BoxTexts());
-    std::string recorded;
+    uninstall::Entry recorded;
     EXPECT_TRUE(uninstall::ReadEntry("Pimlo", &recorded)) << "the installed program is there, and its entry goes";
 
     TestApp().boxes.clear();
@@ -90,7 +92,7 @@ TEST_F(EntryVersion, IsTheProgramsFixedFileVersionOrNone) {
         CreateDirectoryA(install.c_str(), nullptr);
         CreateDirectoryA((install + c.folder).c_str(), nullptr);
         WriteFile(install + c.folder + "\\" + c.folder + ".exe", c.program ? ReadFile(c.program) : "program");
-        ASSERT_EQ(ERROR_SUCCESS, uninstall::WriteEntry(c.folder, install, c.folder, "")) << c.folder;
+        ASSERT_EQ(ERROR_SUCCESS, uninstall::WriteEntry(c.folder, install, c.folder, "", true)) << c.folder;
     }
     for (const auto& c : cases) {
         EXPECT_EQ(c.folder, EntryValue(c.folder, "DisplayName"));
@@ -111,7 +113,7 @@ TEST_F(EntryVersion, ARewrittenEntryDropsTheOldOne) {
 TEST_F(EntryOfASecondRun, TheDemoGetsNone) {
     CreateDirectoryA((source + "Demo").c_str(), nullptr);
     ops.InstallTitle(source, source, "Demo", "Demo", FALSE);
-    std::string recorded;
+    uninstall::Entry recorded;
     EXPECT_FALSE(uninstall::ReadEntry("Demo", &recorded));
 }
 }  // namespace

@@ -43,3 +43,6 @@ inline std::string EntryFailed(const std::string& title) {
 inline std::string FolderWritable(const std::string& folder) {
     return "Impossible d'utiliser le dossier " + folder + " : d'autres utilisateurs peuvent le modifier.";
 }
+// The setup's and the remover's, when the name they take is held by another.
+constexpr char kAlreadyRunning[] =
+    "Une installation ou une suppression est d\xE9j\xE0 en cours. Recommencez lorsqu'elle sera termin\xE9" "e.";
