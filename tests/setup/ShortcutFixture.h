@@ -63,7 +63,7 @@ protected:
 };
 
 // A medium with one entry folder holding its program and icon, and an install root beside it
-// holding the medium's remover, as the run puts it there before the titles.
+// holding the medium's remover, as the run puts it there with the first title.
 class OneEntryMedium : public ShortcutFixture {
 protected:
     void SetUp() override {
