@@ -38,13 +38,46 @@ bool Missing(DWORD error) {
 
 enum class Opened { Held, Missing, NotAsNamed, InUse };
 
+DWORD AttributesOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(file, &info) ? info.dwFileAttributes : 0;
+}
+
+// Changes the read-only mark of `path` by name, while a handle checked as named keeps the file
+// from being renamed, deleted or swapped. True when it was `from` and is now the other way.
+bool FlipReadOnlyByName(const std::string& path, bool from) {
+    const FileHandle check = OpenExactly(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (!check) return false;
+    const DWORD attributes = AttributesOf(check.get());
+    if (((attributes & FILE_ATTRIBUTE_READONLY) != 0) != from) return false;
+    const DWORD flipped = attributes ^ FILE_ATTRIBUTE_READONLY;
+    return SetFileAttributesA(path.c_str(), flipped ? flipped : FILE_ATTRIBUTE_NORMAL);
+}
+
 // Opens `path` to delete it, only as what the path names. A folder is held open while what it
 // holds is taken off, so that it cannot be renamed or replaced meanwhile; a file is held with
-// no sharing, so that nothing can start or open it in between.
-Opened OpenForDeletion(const std::string& path, bool folder, FileHandle* out) {
-    *out = OpenExactly(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                       folder ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0, OPEN_EXISTING,
-                       folder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
+// no sharing, so that nothing can start or open one in between. Wine run by an ordinary user
+// refuses a read-only file to a handle that may change its attributes, where Windows grants it:
+// then the mark is taken off by name first, and `clearedReadOnly` says so.
+Opened OpenForDeletion(const std::string& path, bool folder, FileHandle* out, bool* clearedReadOnly = nullptr) {
+    auto open = [&] {
+        *out = OpenExactly(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                           folder ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0, OPEN_EXISTING,
+                           folder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
+    };
+    open();
+    if (clearedReadOnly) *clearedReadOnly = false;
+    if (!*out && !folder && GetLastError() == ERROR_ACCESS_DENIED && FlipReadOnlyByName(path, true)) {
+        open();
+        const DWORD error = GetLastError();
+        if (*out && clearedReadOnly) {
+            *clearedReadOnly = true;
+        } else {
+            out->reset();
+            FlipReadOnlyByName(path, false);
+            SetLastError(error ? error : ERROR_ACCESS_DENIED);
+        }
+    }
     if (*out) return Opened::Held;
     const DWORD error = GetLastError();
     if (Missing(error)) return Opened::Missing;
@@ -62,11 +95,6 @@ bool SetAttributes(HANDLE file, DWORD attributes) {
     BasicInfo info = {};
     info.attributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     return SetFileInformationByHandle(file, kFileBasicInfo, &info, sizeof info);
-}
-
-DWORD AttributesOf(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(file, &info) ? info.dwFileAttributes : 0;
 }
 
 // Read-only refuses the mark: it is taken off first, and put back when the mark is.
@@ -161,7 +189,8 @@ void TitleRemoval::Keep(const std::string& folder) {
 bool TitleRemoval::HoldOurs(const std::string& path, bool checked, bool hasRecord,
                             const uninstall::FileRecord& record, const std::string& folder) {
     FileHandle file;
-    switch (OpenForDeletion(path, false, &file)) {
+    bool clearedReadOnly = false;
+    switch (OpenForDeletion(path, false, &file, &clearedReadOnly)) {
     case Opened::Missing:
         return true;
     case Opened::NotAsNamed:
@@ -173,11 +202,13 @@ bool TitleRemoval::HoldOurs(const std::string& path, bool checked, bool hasRecor
         break;
     }
     // An entry of an earlier build records nothing: its files go by the catalogue's names.
+    // As it was before this run looked at it.
+    const DWORD attributes = AttributesOf(file.get()) | (clearedReadOnly ? FILE_ATTRIBUTE_READONLY : 0);
     if (checked && m_entry.recorded && !(hasRecord && Unchanged(file.get(), record))) {
+        if (clearedReadOnly) SetAttributes(file.get(), attributes);
         Keep(folder);
         return true;
     }
-    const DWORD attributes = AttributesOf(file.get());
     m_files.push_back(Held{std::move(file), attributes, path});
     return true;
 }
@@ -232,6 +263,9 @@ bool TitleRemoval::RemoveFiles() {
         held = false;
     }
     if (!held) {
+        // Nothing changed: a read-only mark taken off to open a file is put back.
+        for (Held& h : m_files)
+            if (h.attributes & FILE_ATTRIBUTE_READONLY) SetAttributes(h.file.get(), h.attributes);
         m_files.clear();
         m_leftovers.clear();
         m_folder.reset();
