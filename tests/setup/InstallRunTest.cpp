@@ -259,8 +259,11 @@ TEST_F(InstallationRun, ReadsTheRemoverOnceAndListsEveryTitle) {
 // Nothing would ever take off a remover that no entry names: a run that puts no title in place
 // leaves none.
 TEST_F(InstallationRun, PutsNoRemoverInPlaceWhenNoTitleIs) {
-    for (const CatalogueEntry& e : kCatalogue)
-        if (e.copyFiles) ASSERT_TRUE(DeleteFileA(paths::ProgramFile(run.sourceRoot, e.folder).c_str()));
+    for (const CatalogueEntry& e : kCatalogue) {
+        if (e.copyFiles) {
+            ASSERT_TRUE(DeleteFileA(paths::ProgramFile(run.sourceRoot, e.folder).c_str()));
+        }
+    }
     Run(0);
     EXPECT_FALSE(Exists(run.programFiles + "\\Quenvik\\" + paths::kRemoverFile));
     for (const CatalogueEntry& e : kCatalogue) {
