@@ -44,7 +44,10 @@ WidePath FinalPath(HANDLE handle) {
 // long form of a file that is open without sharing: then the folder's long form and the file's
 // own name, which cannot be an 8.3 one without a tilde.
 WidePath LongForm(const wchar_t* path) {
-    const DWORD size = GetLongPathNameW(path, nullptr, 0);
+    // One call where the usual size suffices: under Wine each call looks up every level again.
+    WidePath longer(MAX_PATH + 1);
+    DWORD size = GetLongPathNameW(path, longer.data(), static_cast<DWORD>(longer.size()));
+    if (size != 0 && size < longer.size()) return longer;
     if (size == 0) {
         const wchar_t* name = wcsrchr(path, L'\\');
         if (!name || name - path < 3 || wcschr(name, L'~')) return {};
@@ -56,7 +59,7 @@ WidePath LongForm(const wchar_t* path) {
         out.insert(out.end(), name, name + wcslen(name) + 1);
         return out;
     }
-    WidePath longer(size);
+    longer.resize(size);
     const DWORD got = GetLongPathNameW(path, longer.data(), size);
     return got == 0 || got >= size ? WidePath() : longer;
 }
@@ -87,9 +90,10 @@ bool IsSamePath(const std::string& a, const std::string& b) {
     return !first.empty() && first == Comparable(LongForm(b));
 }
 
-FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
-    // Read before the open: Wine reads no long form of a file held open without sharing.
-    const WidePath expected = LongForm(path);
+namespace {
+// OpenExactly with the long form of `path` as read before the open (empty when there was none).
+FileHandle OpenAt(const std::string& path, const WidePath& expected, DWORD access, DWORD share, DWORD disposition,
+                  DWORD flags) {
     FileHandle file(CreateFileA(path.c_str(), access, share, nullptr, disposition, flags | FILE_FLAG_OPEN_REPARSE_POINT,
                                 nullptr));
     if (file && !IsAt(file.get(), expected.empty() ? LongForm(path) : expected)) {
@@ -97,6 +101,12 @@ FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD
         SetLastError(kNotAsNamed);
     }
     return file;
+}
+}  // namespace
+
+FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+    // Read before the open: Wine reads no long form of a file held open without sharing.
+    return OpenAt(path, LongForm(path), access, share, disposition, flags);
 }
 
 FileHandle HoldFolderExactly(const std::string& path, const SECURITY_ATTRIBUTES* security, bool* made) {
@@ -108,17 +118,15 @@ FileHandle HoldFolderExactly(const std::string& path, const SECURITY_ATTRIBUTES*
 }
 
 FileHandle WriteExactly(const std::string& path) {
-    FileHandle file = OpenExactly(path, GENERIC_WRITE, 0, OPEN_EXISTING);
+    // Read once for both opens: the folder is held, so its long form stays, and a file that is not
+    // there yet has the folder's with its own name, as Wine gives one held open without sharing.
+    const WidePath expected = LongForm(path);
+    FileHandle file = OpenAt(path, expected, GENERIC_WRITE, 0, OPEN_EXISTING, 0);
     if (file) {
         if (!SetEndOfFile(file.get())) file.reset();
         return file;
     }
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return file;
     // A new file only: a link left at the name, even to nothing, makes this fail.
-    file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (file && !IsExactly(file.get(), path)) {
-        file.reset();
-        SetLastError(kNotAsNamed);
-    }
-    return file;
+    return OpenAt(path, expected, GENERIC_WRITE, 0, CREATE_NEW, 0);
 }
