@@ -5,7 +5,6 @@
 
 #include <cwchar>
 #include <iterator>
-#include <memory>
 
 #include "dialogs/SetupDlg.h"
 #include "install/Catalogue.h"
@@ -102,14 +101,7 @@ LONG CSetupDlg::GetProgramFilesDir(std::string& out) {
 // The folder that holds the running program, wherever the disc's files were put. When the
 // code page cannot write its name, its 8.3 form stands in; with neither it is unavailable
 // (empty), and nothing is read from or pointed at instead.
-std::string CSetupDlg::GetSourceRoot() {
-    auto read = [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); };
-    const std::unique_ptr<wchar_t[]> program = pathtext::ProgramPath(read);
-    wchar_t* name = program ? wcsrchr(program.get(), L'\\') : nullptr;
-    if (!name) return {};
-    name[1] = L'\0';
-    return pathtext::ExactOrShortAnsi(program.get());
-}
+std::string CSetupDlg::GetSourceRoot() { return pathtext::ProgramFolder(); }
 
 std::string CSetupDlg::GetWindowsDrive() {
     auto ansi = [](DWORD size, char* buffer) -> DWORD { return GetWindowsDirectoryA(buffer, size); };

@@ -1,5 +1,7 @@
 #include "install/PathText.h"
 
+#include <cwchar>
+
 namespace pathtext {
 std::string ReadDirectory(AnsiDirectoryReader readAnsi, WideDirectoryReader readWide) {
     char buffer[MAX_PATH];
@@ -65,5 +67,13 @@ std::string ExactOrShortAnsi(const wchar_t* path) {
     if (!path) return {};
     const std::string exact = ExactAnsi(path);
     return exact.empty() ? ExactAnsi(ShortForm(path).get()) : exact;
+}
+std::string ProgramFolder() {
+    auto read = [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); };
+    const std::unique_ptr<wchar_t[]> program = ProgramPath(read);
+    wchar_t* name = program ? wcsrchr(program.get(), L'\\') : nullptr;
+    if (!name) return {};
+    name[1] = L'\0';
+    return ExactOrShortAnsi(program.get());
 }
 }  // namespace pathtext

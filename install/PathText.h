@@ -34,6 +34,10 @@ using ModulePathReader = DWORD (*)(wchar_t* buffer, DWORD size);
 // The full path of the running program, whatever its length; null if the system gives none.
 std::unique_ptr<wchar_t[]> ProgramPath(ModulePathReader read);
 
+// The folder of the running program, with its trailing separator, as ExactOrShortAnsi gives it:
+// never a look-alike; empty without a form the code page writes exactly.
+std::string ProgramFolder();
+
 // `path` exactly when the code page writes it, else the 8.3 form of the existing path when that
 // is written exactly; otherwise empty, and nothing stands in for it.
 std::string ExactOrShortAnsi(const wchar_t* path);

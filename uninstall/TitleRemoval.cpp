@@ -213,6 +213,18 @@ bool TitleRemoval::HoldOurs(const std::string& path, bool checked, bool hasRecor
     return true;
 }
 
+bool TitleRemoval::HoldFolder(const std::string& folder, FileHandle* out) {
+    switch (OpenForDeletion(WithoutTrailingSeparator(folder), true, out)) {
+    case Opened::NotAsNamed:
+        Keep(folder);
+        return true;
+    case Opened::InUse:
+        return false;
+    default:
+        return true;
+    }
+}
+
 bool TitleRemoval::RemoveFiles() {
     m_kept.clear();
     const std::string folder = m_installRoot + m_title.folder + "\\";
@@ -223,17 +235,7 @@ bool TitleRemoval::RemoveFiles() {
         FileHandle file;
         if (OpenForDeletion(path, false, &file) == Opened::Held) m_leftovers.push_back(Held{std::move(file), 0, path});
     }
-    bool held = true;
-    switch (OpenForDeletion(WithoutTrailingSeparator(folder), true, &m_folder)) {
-    case Opened::NotAsNamed:
-        Keep(folder);
-        break;
-    case Opened::InUse:
-        held = false;
-        break;
-    default:
-        break;
-    }
+    bool held = HoldFolder(folder, &m_folder);
     if (m_folder) {
         // The program last: when it runs, its refusal takes back the marks made before it.
         held = HoldOurs(paths::IconFile(m_installRoot, m_title.folder), true, m_entry.hasIcon, m_entry.icon, folder) &&
@@ -241,16 +243,7 @@ bool TitleRemoval::RemoveFiles() {
                         m_entry.program, folder);
     }
     if (held && !m_menuFolder.empty()) {
-        switch (OpenForDeletion(WithoutTrailingSeparator(m_menuFolder), true, &m_menu)) {
-        case Opened::NotAsNamed:
-            Keep(m_menuFolder);
-            break;
-        case Opened::InUse:
-            held = false;
-            break;
-        default:
-            break;
-        }
+        held = HoldFolder(m_menuFolder, &m_menu);
         // The shortcut goes even when the user edited it: it starts the program that goes.
         if (m_menu)
             held = HoldOurs(paths::ShortcutFile(WithoutTrailingSeparator(m_menuFolder), m_displayName), false, false,

@@ -52,6 +52,9 @@ private:
         DWORD attributes = 0;
         std::string path;
     };
+    // Holds `folder` (with its trailing separator) for deletion when it is there as named; one
+    // that is not is kept. False when it is there but cannot be held.
+    bool HoldFolder(const std::string& folder, FileHandle* out);
     bool HoldOurs(const std::string& path, bool checked, bool hasRecord, const uninstall::FileRecord& record,
                   const std::string& folder);
     void Keep(const std::string& folder);

@@ -2,8 +2,6 @@
 
 #include <shlobj.h>
 
-#include <cwchar>
-#include <memory>
 #include <vector>
 
 #include "install/Catalogue.h"
@@ -44,17 +42,6 @@ const CatalogueEntry* TitleByFolder(const std::string& folder) {
     for (const CatalogueEntry& e : kCatalogue)
         if (e.copyFiles && lstrcmpiA(e.folder, folder.c_str()) == 0) return &e;
     return nullptr;
-}
-
-// The folder of the running remover, with its trailing separator: read wide, and written in the
-// code page exactly or by its 8.3 form, never bent to a look-alike; empty otherwise.
-std::string OwnFolder() {
-    auto read = [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); };
-    const std::unique_ptr<wchar_t[]> program = pathtext::ProgramPath(read);
-    wchar_t* name = program ? wcsrchr(program.get(), L'\\') : nullptr;
-    if (!name) return {};
-    name[1] = L'\0';
-    return pathtext::ExactOrShortAnsi(program.get());
 }
 
 // Whether `root` is the install root `entry` records: the parent of its InstallLocation, which
@@ -124,7 +111,7 @@ int CUninstallApp::Remove(const std::string& folder) {
     }
     // Started from anywhere else (a copy of the disc, a look-alike folder), the catalogue's names
     // would lead it to files that are not the installed ones.
-    const std::string installRoot = OwnFolder();
+    const std::string installRoot = pathtext::ProgramFolder();
     if (!IsRecordedRoot(installRoot, entry, title->folder)) {
         Tell(LoadResString(IDS_NOT_INSTALL_ROOT, {name}));
         return kNotInstallRoot;

@@ -270,17 +270,6 @@ bool AllReadOnly(const std::string& path, bool readOnly) {
 }
 }  // namespace
 
-bool StartOnHost(std::string commandLine) {
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    // What Wine leaves in `pi` for a host program are no handles of ours but stray numbers, some
-    // of them the handles of others here (a registry key of COM's was seen closed so): none is closed.
-    return true;
-}
-
 bool SetMediumWritable(bool writable) {
     // Folders have no read-only mark of their own in Wine; the permissions are the host's, so
     // the host's chmod sets them, and the drive is watched until they show.

@@ -101,8 +101,6 @@ std::vector<std::string> AnswerBoxesUntil(const SetupProcess& setup,
 
 // Folders and files of the machine under test.
 std::string ProgramsFolder();
-// Starts a program of the host by its path, as Wine can; it gives no handle to wait on.
-bool StartOnHost(std::string commandLine);
 // Takes write permission off every file and folder of the medium F:, as on a pressed CD, or
 // gives it back so that a test can lay the medium out; true once that shows on the drive.
 bool SetMediumWritable(bool writable);

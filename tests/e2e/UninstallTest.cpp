@@ -198,6 +198,18 @@ HWND AwaitRemoverBox() {
     return box;
 }
 
+// A setup started while the name is held says so in its one box, and ends when it is answered.
+testing::AssertionResult SetupSaysBusyAndEnds() {
+    SetupProcess setup;
+    const HWND box = setup.Await(Visible(IsMessageBox));
+    if (!box) return testing::AssertionFailure() << "no box was shown: " << setup.Describe();
+    const std::string text = MessageBoxText(box);
+    Click(box, IDOK);
+    if (text != kAlreadyRunning) return testing::AssertionFailure() << "the box says \"" << text << "\"";
+    if (!setup.AwaitExit()) return testing::AssertionFailure() << "it did not end: " << setup.Describe();
+    return testing::AssertionSuccess();
+}
+
 // Which of the system's message icons a box shows now: the one that, drawn over what the box
 // shows, changes (almost) nothing; "none" while no icon is drawn there. Handles of another
 // process's icons cannot be compared.
@@ -885,12 +897,7 @@ TEST_F(RemoverGuard, WhileSomeoneElseHoldsTheNameNothingChanges) {
         EXPECT_EQ(7, code);
         EXPECT_EQ(std::vector<std::string>{kAlreadyRunning}, Run("\"" + remover + "\"", &code)) << "the name comes first";
         EXPECT_EQ(7, code);
-        SetupProcess setup;
-        HWND box = setup.Await(Visible(IsMessageBox));
-        ASSERT_TRUE(box) << setup.Describe();
-        EXPECT_EQ(kAlreadyRunning, MessageBoxText(box));
-        Click(box, IDOK);
-        EXPECT_TRUE(setup.AwaitExit()) << setup.Describe();
+        EXPECT_TRUE(SetupSaysBusyAndEnds());
     }
     EXPECT_EQ(before, DriveC());
     EXPECT_TRUE(ListIsTrue());
@@ -922,14 +929,7 @@ TEST_F(RemoverGuard, WhileTheQuestionIsOpenASetupAndASecondRemoverWait) {
     HWND question = AwaitRemoverBox();
     ASSERT_TRUE(question);
     EXPECT_EQ(Question("Pimlo"), MessageBoxText(question));
-    {
-        SetupProcess setup;
-        HWND box = setup.Await(Visible(IsMessageBox));
-        ASSERT_TRUE(box) << setup.Describe();
-        EXPECT_EQ(kAlreadyRunning, MessageBoxText(box));
-        Click(box, IDOK);
-        EXPECT_TRUE(setup.AwaitExit()) << setup.Describe();
-    }
+    EXPECT_TRUE(SetupSaysBusyAndEnds());
     EXPECT_EQ(7, Quietly("Pimlo"));
     EXPECT_TRUE(Exists(Folder("Pimlo") + "\\Pimlo.exe"));
     Click(question, IDYES);

@@ -364,6 +364,17 @@ BOOL WINAPI RecordedMove(LPCSTR from, LPCSTR to, DWORD flags) {
     return g_flush.realMove(from, to, flags);
 }
 
+// The copy with its flushes and its replace noted in g_flush; the first flush fails with
+// `flushError` when it is not 0.
+CopyOutcome CopyRecordingFlushes(const std::string& from, const std::string& to, DWORD flushError) {
+    g_flush = FlushRecord{{}, flushError, nullptr, nullptr};
+    ImportSwap flush(g_flushFileBuffersSlot, reinterpret_cast<void*>(&RecordedFlush));
+    ImportSwap move(g_moveFileExSlot, reinterpret_cast<void*>(&RecordedMove));
+    g_flush.realFlush = reinterpret_cast<FlushFileBuffersFn>(flush.real());
+    g_flush.realMove = reinterpret_cast<MoveFileExFn>(move.real());
+    return ReplaceWithCopy(from, to, &Pump);
+}
+
 // A power cut after the replace must not find the data of the new program still unwritten.
 TEST_F(SecondRun, TheCopyIsFlushedWholeBeforeItTakesThePlaceOfTheInstalledProgram) {
     struct Case {
@@ -380,15 +391,7 @@ TEST_F(SecondRun, TheCopyIsFlushedWholeBeforeItTakesThePlaceOfTheInstalledProgra
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(program, "program one");
-        g_flush = FlushRecord{{}, c.flushError, nullptr, nullptr};
-        CopyOutcome outcome;
-        {
-            ImportSwap flush(g_flushFileBuffersSlot, reinterpret_cast<void*>(&RecordedFlush));
-            ImportSwap move(g_moveFileExSlot, reinterpret_cast<void*>(&RecordedMove));
-            g_flush.realFlush = reinterpret_cast<FlushFileBuffersFn>(flush.real());
-            g_flush.realMove = reinterpret_cast<MoveFileExFn>(move.real());
-            outcome = ReplaceWithCopy(source + "Pimlo\\Pimlo.exe", program, &Pump);
-        }
+        const CopyOutcome outcome = CopyRecordingFlushes(source + "Pimlo\\Pimlo.exe", program, c.flushError);
         EXPECT_EQ(Describe(c.outcome), Describe(outcome));
         EXPECT_EQ(c.calls, g_flush.calls);
         EXPECT_EQ(c.flushError ? "program one" : "program two", ReadFile(program));
@@ -420,15 +423,7 @@ TEST_F(SecondRun, AFlushBesideTheReadingThatFailsFailsTheCopy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(program, "program one");
-        g_flush = FlushRecord{{}, c.flushError, nullptr, nullptr};
-        CopyOutcome outcome;
-        {
-            ImportSwap flush(g_flushFileBuffersSlot, reinterpret_cast<void*>(&RecordedFlush));
-            ImportSwap move(g_moveFileExSlot, reinterpret_cast<void*>(&RecordedMove));
-            g_flush.realFlush = reinterpret_cast<FlushFileBuffersFn>(flush.real());
-            g_flush.realMove = reinterpret_cast<MoveFileExFn>(move.real());
-            outcome = ReplaceWithCopy("K:\\FlushBesideTheReading.exe", program, &Pump);
-        }
+        const CopyOutcome outcome = CopyRecordingFlushes("K:\\FlushBesideTheReading.exe", program, c.flushError);
         EXPECT_EQ(Describe(c.outcome), Describe(outcome));
         ASSERT_FALSE(g_flush.calls.empty());
         EXPECT_NE(whole, g_flush.calls.front()) << "nothing flushed while the disc was read";

@@ -130,9 +130,9 @@ std::string UnixName(const std::string& path) {
     HeapFree(GetProcessHeap(), 0, unix);
     return name;
 }
+}  // namespace
 
-// Wine starts a host program by its path, but gives no handle to wait on: the caller polls.
-bool StartHostCommand(std::string commandLine) {
+bool StartOnHost(std::string commandLine) {
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -142,6 +142,7 @@ bool StartHostCommand(std::string commandLine) {
     return true;
 }
 
+namespace {
 bool WaitFor(const std::function<bool()>& done) {
     for (const DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(10))
         if (done()) return true;
@@ -156,12 +157,12 @@ bool MakeHostLink(const std::string& link, const std::string& target) {
     const std::string from = UnixName(target), to = UnixName(link);
     if (from.empty() || to.empty() || Exists(link)) return false;
     // A link to a folder shows as a reparse point; one to a file shows only as the file.
-    return StartHostCommand("/bin/ln -s " + Quoted(from) + " " + Quoted(to)) && WaitFor([&] { return Exists(link); });
+    return StartOnHost("/bin/ln -s " + Quoted(from) + " " + Quoted(to)) && WaitFor([&] { return Exists(link); });
 }
 
 bool RemoveHostLink(const std::string& link) {
     const std::string name = UnixName(link);
     if (name.empty()) return false;
     // rm without -r takes the link itself, never what it points to.
-    return StartHostCommand("/bin/rm -f " + Quoted(name)) && WaitFor([&] { return !Exists(link); });
+    return StartOnHost("/bin/rm -f " + Quoted(name)) && WaitFor([&] { return !Exists(link); });
 }

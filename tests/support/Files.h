@@ -20,6 +20,10 @@ void CopyTree(const std::wstring& from, const std::wstring& to);
 std::vector<std::string> ListFolder(const std::string& folder);
 std::string TempFolder();  // with its trailing separator
 
+// Starts a program of the host by its path, as Wine can; it gives no handle to wait on, so the
+// caller polls for what it does.
+bool StartOnHost(std::string commandLine);
+
 // A link made from the Linux side, as a hostile user of the machine could: `link` (a path of the
 // machine under test, which must not exist) becomes a Unix symbolic link to the existing `target`.
 // Wine shows a link to a folder as a reparse point, one to a file as a plain file, and deletes a
