@@ -951,17 +951,18 @@ TEST_F(RemoverGuard, WhileTheQuestionIsOpenASetupAndASecondRemoverWait) {
     EXPECT_EQ(std::vector<std::string>{"Quenvik.Zig2|||" + TitleName("Zig2")}, ListedPrograms());
 }
 
-// Two quiet removers of the last title at once: one removes it, the other waits its turn or finds
-// nothing left; the plain remover is never scheduled for the next start, so a new install keeps it.
+// Two quiet removers of the last title at once: one removes it, the other waits its turn, finds
+// nothing left or finds no program to start; the plain remover is never scheduled for the next start, so a new install keeps it.
 TEST_F(RemoverGuard, TwoRemoversAtOnceRemoveOnceAndANewInstallKeepsItsRemover) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
         Program a("\"" + remover + "\" /quiet Pimlo"), b("\"" + remover + "\" /quiet Pimlo");
-        std::vector<long> codes = {a.Exit(), b.Exit()};
-        std::sort(codes.begin(), codes.end());
-        EXPECT_EQ(0, codes[0]);
-        EXPECT_TRUE(codes[1] == 2 || codes[1] == 7) << codes[1];
+        // The other waits its turn (7), finds nothing left (2), or cannot start at all: the first
+        // has already renamed the program file away.
+        auto lost = [](const Program& p, long code) { return code == 2 || code == 7 || !p.started(); };
+        const long codeA = a.Exit(), codeB = b.Exit();
+        EXPECT_TRUE((codeA == 0 && lost(b, codeB)) || (codeB == 0 && lost(a, codeA))) << codeA << ", " << codeB;
         for (const std::string& pair : PendingRenames())
             EXPECT_EQ(std::string::npos, pair.find("UNINST.EXE|")) << pair;
         EXPECT_TRUE(ListIsTrue());
