@@ -64,49 +64,49 @@ WidePath LongForm(const wchar_t* path) {
     return got == 0 || got >= size ? WidePath() : longer;
 }
 
-WidePath LongForm(const std::string& path) {
+WidePath Wide(const std::string& path) {
     const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
     if (n <= 0) return {};
     WidePath wide(n);
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
-    return LongForm(wide.data());
+    return wide;
 }
 
-// Whether the open `handle` is at `expected`, a long form, and no link.
-bool IsAt(HANDLE handle, const WidePath& expected) {
+WidePath LongForm(const std::string& path) {
+    const WidePath wide = Wide(path);
+    return wide.empty() ? wide : LongForm(wide.data());
+}
+
+// Whether the open `handle` is at `path` and no link. A final path that is `path` itself settles
+// it without the long form, which Wine reads by looking up every level of the path again.
+bool IsAt(HANDLE handle, const std::string& path) {
     // Windows shows a link opened as itself by its attributes; Wine shows none there, and follows
     // its links whatever the flags, which the final path gives away.
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    const WidePath wanted = Comparable(expected);
-    return !wanted.empty() && Comparable(FinalPath(handle)) == wanted;
+    const WidePath at = Comparable(FinalPath(handle));
+    if (at.empty()) return false;
+    if (at == Comparable(Wide(path))) return true;
+    const WidePath wanted = Comparable(LongForm(path));
+    return !wanted.empty() && at == wanted;
 }
 }  // namespace
 
-bool IsExactly(HANDLE handle, const std::string& path) { return IsAt(handle, LongForm(path)); }
+bool IsExactly(HANDLE handle, const std::string& path) { return IsAt(handle, path); }
 
 bool IsSamePath(const std::string& a, const std::string& b) {
     const WidePath first = Comparable(LongForm(a));
     return !first.empty() && first == Comparable(LongForm(b));
 }
 
-namespace {
-// OpenExactly with the long form of `path` as read before the open (empty when there was none).
-FileHandle OpenAt(const std::string& path, const WidePath& expected, DWORD access, DWORD share, DWORD disposition,
-                  DWORD flags) {
+FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
     FileHandle file(CreateFileA(path.c_str(), access, share, nullptr, disposition, flags | FILE_FLAG_OPEN_REPARSE_POINT,
                                 nullptr));
-    if (file && !IsAt(file.get(), expected.empty() ? LongForm(path) : expected)) {
+    if (file && !IsAt(file.get(), path)) {
         file.reset();
         SetLastError(kNotAsNamed);
     }
     return file;
-}
-}  // namespace
-
-FileHandle OpenExactly(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
-    // Read before the open: Wine reads no long form of a file held open without sharing.
-    return OpenAt(path, LongForm(path), access, share, disposition, flags);
 }
 
 FileHandle HoldFolderExactly(const std::string& path, const SECURITY_ATTRIBUTES* security, bool* made) {
@@ -118,15 +118,12 @@ FileHandle HoldFolderExactly(const std::string& path, const SECURITY_ATTRIBUTES*
 }
 
 FileHandle WriteExactly(const std::string& path) {
-    // Read once for both opens: the folder is held, so its long form stays, and a file that is not
-    // there yet has the folder's with its own name, as Wine gives one held open without sharing.
-    const WidePath expected = LongForm(path);
-    FileHandle file = OpenAt(path, expected, GENERIC_WRITE, 0, OPEN_EXISTING, 0);
+    FileHandle file = OpenExactly(path, GENERIC_WRITE, 0, OPEN_EXISTING);
     if (file) {
         if (!SetEndOfFile(file.get())) file.reset();
         return file;
     }
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return file;
     // A new file only: a link left at the name, even to nothing, makes this fail.
-    return OpenAt(path, expected, GENERIC_WRITE, 0, CREATE_NEW, 0);
+    return OpenExactly(path, GENERIC_WRITE, 0, CREATE_NEW);
 }
