@@ -8,7 +8,6 @@
 
 #include "platform/ExactOpen.h"
 #include "platform/Handles.h"
-#include "platform/LateImports.h"
 
 namespace {
 // As fast as the system's own copy: a piece this small is still in the processor's cache when it
@@ -75,9 +74,7 @@ public:
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
             // Made elsewhere than named: it goes again, by its handle.
             if (m_file && exact && !IsExactly(m_file.get(), path)) {
-                constexpr int kFileDispositionInfo = 4;
-                BOOLEAN gone = TRUE;
-                SetFileInformationByHandle(m_file.get(), kFileDispositionInfo, &gone, sizeof gone);
+                MarkForDeletion(m_file.get());
                 m_file.reset();
                 m_error = kNotAsNamed;
                 return;

@@ -109,17 +109,7 @@ std::string CSetupDlg::GetWindowsDrive() {
     return DrivePart(pathtext::ReadDirectory(ansi, wide)) + ":";
 }
 
-// A user whose profile name the code page cannot write still gets the real folder, by its 8.3
-// form; only without one is it unavailable.
-std::string CSetupDlg::GetProgramsFolder() {
-    CoTaskMem<ITEMIDLIST> folder;
-    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_PROGRAMS, folder.put()))) return {};
-    // The wide path: the ANSI one comes back bent to fit the code page, naming a folder
-    // that is not the user's.
-    wchar_t path[MAX_PATH];
-    if (!SHGetPathFromIDListW(folder.get(), path)) return {};
-    return pathtext::ExactOrShortAnsi(path);
-}
+std::string CSetupDlg::GetProgramsFolder() { return pathtext::ProgramsMenuFolder(); }
 
 HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::string& target,
                                   const std::string& linkPath, const std::string& iconPath,

@@ -1,6 +1,10 @@
 #include "install/PathText.h"
 
+#include <shlobj.h>
+
 #include <cwchar>
+
+#include "platform/Handles.h"
 
 namespace pathtext {
 std::string ReadDirectory(AnsiDirectoryReader readAnsi, WideDirectoryReader readWide) {
@@ -75,5 +79,15 @@ std::string ProgramFolder() {
     if (!name) return {};
     name[1] = L'\0';
     return ExactOrShortAnsi(program.get());
+}
+
+std::string ProgramsMenuFolder() {
+    CoTaskMem<ITEMIDLIST> folder;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_PROGRAMS, folder.put()))) return {};
+    // The wide path: the ANSI one comes back bent to fit the code page, naming a folder that is
+    // not the user's.
+    wchar_t path[MAX_PATH];
+    if (!SHGetPathFromIDListW(folder.get(), path)) return {};
+    return ExactOrShortAnsi(path);
 }
 }  // namespace pathtext

@@ -34,6 +34,11 @@ bool IsSamePath(const std::string& a, const std::string& b);
 FileHandle HoldFolderExactly(const std::string& path, const SECURITY_ATTRIBUTES* security = nullptr,
                              bool* made = nullptr);
 
+// Marks the open `file` (opened with DELETE) for deletion when its last handle closes, or takes
+// the mark back: the file acted on is the one the handle holds, whatever its name has become. A
+// folder that holds anything refuses the mark.
+bool MarkForDeletion(HANDLE file, bool deleted = true);
+
 // The file at `path` for writing from its start, sharing nothing: the existing one by the rule
 // above, else a new one. Nothing that stands at the name is written through, and a link there
 // is neither followed nor replaced. Its folder must be held already.

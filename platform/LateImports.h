@@ -9,6 +9,9 @@ __declspec(dllimport) BOOL WINAPI ShutdownBlockReasonCreate(HWND window, LPCWSTR
 __declspec(dllimport) BOOL WINAPI ShutdownBlockReasonDestroy(HWND window);
 __declspec(dllimport) BOOL WINAPI QueryFullProcessImageNameA(HANDLE process, DWORD flags, LPSTR name, PDWORD size);
 // `informationClass` is a FILE_INFO_BY_HANDLE_CLASS, which the headers name only for Vista.
+constexpr int kFileBasicInfo = 0;
+constexpr int kFileRenameInfo = 3;
+constexpr int kFileDispositionInfo = 4;
 __declspec(dllimport) BOOL WINAPI SetFileInformationByHandle(HANDLE file, int informationClass, LPVOID information,
                                                              DWORD size);
 __declspec(dllimport) DWORD WINAPI GetFinalPathNameByHandleW(HANDLE file, LPWSTR path, DWORD size, DWORD flags);

@@ -222,7 +222,8 @@ def load(check=False):
     for e, label in entries:
         if folders.count(e.folder.lower()) > 1:
             problems.append(f"{CATALOGUE}: the {label} shares its folder with another entry")
-    if not any(e.is_title for e, _ in entries) or [e.is_title for e, _ in entries].count(False) != 1:
+    kinds = [e.is_title for e, _ in entries]
+    if len(kinds) < 2 or kinds != [True] * (len(kinds) - 1) + [False]:
         problems.append(f"{CATALOGUE}: the table holds titles and then one demo")
     if problems:
         raise CatalogueError("\n".join(dict.fromkeys(problems)))

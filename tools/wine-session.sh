@@ -168,7 +168,7 @@ copy_prefix() {
     [ "$entry" = "$template/drive_c/windows" ] || cp -a "$entry" "$WINEPREFIX/drive_c/"
   done
   cp -al "$template/drive_c/windows" "$WINEPREFIX/drive_c/"
-  find "$WINEPREFIX/drive_c/windows" -type f -links +1 -not \( -iname '*.dll' -o -iname '*.exe' \
+  find "$WINEPREFIX/drive_c/windows" -type f -not \( -iname '*.dll' -o -iname '*.exe' \
       -o -iname '*.drv' -o -iname '*.sys' -o -iname '*.nls' -o -iname '*.ocx' -o -iname '*.acm' \
       -o -iname '*.cpl' -o -iname '*.tlb' -o -iname '*.ttf' -o -iname '*.vxd' -o -iname '*.ax' \
       -o -iname '*.ds' -o -iname '*.com' -o -iname '*.msstyles' \) -print0 |

@@ -5,10 +5,6 @@
 #include "platform/LateImports.h"
 
 namespace {
-constexpr int kFileBasicInfo = 0;
-constexpr int kFileRenameInfo = 3;
-constexpr int kFileDispositionInfo = 4;
-
 // FILE_BASIC_INFO and FILE_RENAME_INFO, which the headers name only for Vista.
 struct BasicInfo {
     LARGE_INTEGER creation, access, write, change;  // 0: left as it is
@@ -82,13 +78,6 @@ Opened OpenForDeletion(const std::string& path, bool folder, FileHandle* out, bo
     const DWORD error = GetLastError();
     if (Missing(error)) return Opened::Missing;
     return error == kNotAsNamed ? Opened::NotAsNamed : Opened::InUse;
-}
-
-// Marks the open `file` for deletion when its last handle closes, or takes the mark back. A
-// folder that holds anything refuses it.
-bool MarkForDeletion(HANDLE file, bool deleted) {
-    BOOLEAN disposition = deleted;
-    return SetFileInformationByHandle(file, kFileDispositionInfo, &disposition, sizeof disposition);
 }
 
 bool SetAttributes(HANDLE file, DWORD attributes) {

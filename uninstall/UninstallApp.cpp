@@ -1,7 +1,5 @@
 #include "uninstall/UninstallApp.h"
 
-#include <shlobj.h>
-
 #include <vector>
 
 #include "install/Catalogue.h"
@@ -53,15 +51,6 @@ bool IsRecordedRoot(const std::string& root, const uninstall::Entry& entry, cons
         lstrcmpiA(location.c_str() + location.size() - ending.size(), ending.c_str()) != 0)
         return false;
     return IsSamePath(root, location.substr(0, location.size() - ending.size() + 1));
-}
-
-// The Programs folder of the user running the remover, as the setup finds it; empty without one.
-std::string ProgramsFolder() {
-    CoTaskMem<ITEMIDLIST> folder;
-    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_PROGRAMS, folder.put()))) return {};
-    wchar_t path[MAX_PATH];
-    if (!SHGetPathFromIDListW(folder.get(), path)) return {};
-    return pathtext::ExactOrShortAnsi(path);
 }
 }  // namespace
 
@@ -119,7 +108,7 @@ int CUninstallApp::Remove(const std::string& folder) {
     if (Tell(LoadResString(IDS_CONFIRM_REMOVAL, {name}), MB_YESNO | MB_ICONQUESTION) != IDYES) return kDeclined;
 
     // Only a menu folder that cannot be used brings shell32 in.
-    const std::string programs = IsOurMenuFolder(entry.menuFolder, name) ? std::string() : ProgramsFolder();
+    const std::string programs = IsOurMenuFolder(entry.menuFolder, name) ? std::string() : pathtext::ProgramsMenuFolder();
     TitleRemoval removal(installRoot, *title, name, entry, programs);
     if (!removal.RemoveFiles()) {
         Tell(LoadResString(IDS_TITLE_RUNNING, {name}));

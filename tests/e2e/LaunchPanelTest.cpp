@@ -242,7 +242,8 @@ TEST_P(LaunchPanelByKeyboard, NamesTheButtonsTabsFromTheTopShowsTheFocusAndEnter
     HWND first = GetDlgItem(panel, EntryOf("Pimlo").buttonId);
     const RECT face = ScreenRect(first);
     // The panel just shown may not be on the screen yet.
-    const std::vector<COLORREF> unfocused = PaintedScreenPixels(panel, face);
+    std::vector<COLORREF> unfocused;
+    ASSERT_TRUE(PaintedScreenPixels(panel, face, &unfocused)) << "title 1's picture does not settle on the screen";
 
     std::vector<int> down;
     for (const Entry& e : shown) down.push_back(e.button);
@@ -256,7 +257,8 @@ TEST_P(LaunchPanelByKeyboard, NamesTheButtonsTabsFromTheTopShowsTheFocusAndEnter
     ASSERT_TRUE(TypeKey(panel, VK_TAB));
     ASSERT_TRUE(PollUntil([&] { return FocusOf(panel) == first; }, 5000)) << "Tab does not reach title 1";
     std::vector<COLORREF> focused;
-    EXPECT_TRUE(PollUntil([&] { return (focused = PaintedScreenPixels(panel, face)) != unfocused; }, 5000))
+    ASSERT_TRUE(PaintedScreenPixels(panel, face, &focused)) << "title 1's focused picture does not settle on the screen";
+    EXPECT_TRUE(focused != unfocused || PollUntil([&] { return (focused = ScreenPixels(face)) != unfocused; }, 5000))
         << "title 1's picture looks the same with the focus as without";
     const int width = face.right - face.left, height = face.bottom - face.top;
     int changed = 0;

@@ -101,11 +101,14 @@ bool ReadValue(const std::string& path, const char* name, REGSAM view, DWORD* ty
     return true;
 }
 
+// The key of a title's entry under HKLM; a 32-bit process sees the 32-bit view.
+std::string EntryKeyOf(const std::string& folder) { return std::string(kListKey) + "\\Quenvik." + folder; }
+
 // A value of a title's entry, read in the 32-bit view; "<none>" when there is none.
 std::string EntryString(const std::string& folder, const char* name) {
     std::vector<char> value(1024);
     DWORD type = 0;
-    if (!ReadValue(std::string(kListKey) + "\\Quenvik." + folder, name, KEY_WOW64_32KEY, &type, &value))
+    if (!ReadValue(EntryKeyOf(folder), name, KEY_WOW64_32KEY, &type, &value))
         return "<none>";
     if (type == REG_DWORD) return std::to_string(*reinterpret_cast<DWORD*>(value.data()));
     return type == REG_SZ ? std::string(value.data()) : "<type " + std::to_string(type) + ">";
@@ -113,16 +116,14 @@ std::string EntryString(const std::string& folder, const char* name) {
 
 bool HasEntry(const std::string& folder, REGSAM view = KEY_WOW64_32KEY) {
     HKEY key = nullptr;
-    const std::string name = std::string(kListKey) + "\\Quenvik." + folder;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, name.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryKeyOf(folder).c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
 }
 
 LONG SetEntryString(const std::string& folder, const char* name, const std::string& value) {
     HKEY key = nullptr;
-    const std::string path = std::string(kListKey) + "\\Quenvik." + folder;
-    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &key);
+    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryKeyOf(folder).c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &key);
     if (rc != ERROR_SUCCESS) return rc;
     rc = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                         static_cast<DWORD>(value.size() + 1));
@@ -685,8 +686,6 @@ TEST_F(Uninstall, TheRemoverLoadsNoDllFromBesideItOrItsCurrentFolder) {
     for (const char* name : kPlanted) DeleteFileA((std::string("F:\\") + name + ".dll").c_str());
     ClearPlantedMarkers();
 }
-// The key of a title's entry under HKLM; a 32-bit process sees the 32-bit view.
-std::string EntryKeyOf(const std::string& folder) { return std::string(kListKey) + "\\Quenvik." + folder; }
 
 // The remover's guards, each tried as a hostile or unlucky user would: what it must leave alone
 // stays, what is ours goes, and the list of installed programs tells the truth about the disk.
@@ -1023,12 +1022,8 @@ TEST_F(RemoverGuard, WhatTheUserChangedStaysAndEachFolderThatKeepsSomethingIsNam
 // An entry written before the setup recorded its files: they go by the catalogue's names.
 TEST_F(RemoverGuard, AnEntryWithoutTheRecordRemovesByTheCataloguesNames) {
     ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo", "Nessa"}));
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryKeyOf("Pimlo").c_str(), 0,
-                                           KEY_SET_VALUE | KEY_WOW64_32KEY, &key));
-    RegDeleteValueA(key, "QuenvikProgramRecord");
-    RegDeleteValueA(key, "QuenvikIconRecord");
-    RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS, DeleteRegistryValue(HKEY_LOCAL_MACHINE, EntryKeyOf("Pimlo").c_str(), "QuenvikProgramRecord"));
+    DeleteRegistryValue(HKEY_LOCAL_MACHINE, EntryKeyOf("Pimlo").c_str(), "QuenvikIconRecord");
     WriteFile(Folder("Pimlo") + "\\Pimlo.ico", "rewritten");
     EXPECT_EQ(std::vector<std::string>{Removed(TitleName("Pimlo"))}, Remove("Pimlo", true));
     EXPECT_FALSE(Exists(Folder("Pimlo")));
@@ -1086,11 +1081,9 @@ TEST_F(RemoverGuard, ADamagedMenuValueFallsBackToTheUsersMenu) {
         {"empty", [] { SetEntryString("Pimlo", "QuenvikMenuFolder", ""); }},
         {"another type",
          [] {
-             HKEY key = nullptr;
-             RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryKeyOf("Pimlo").c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &key);
              const DWORD one = 1;
-             RegSetValueExA(key, "QuenvikMenuFolder", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-             RegCloseKey(key);
+             WriteRegistryValue(HKEY_LOCAL_MACHINE, EntryKeyOf("Pimlo").c_str(), "QuenvikMenuFolder", REG_DWORD, &one,
+                                sizeof one);
          }},
         {"300 characters", [] { SetEntryString("Pimlo", "QuenvikMenuFolder", "C:\\" + std::string(297, 'x')); }},
         {"refused", [] { SetEntryString("Pimlo", "QuenvikMenuFolder", "C:\\windows\\"); }},

@@ -9,7 +9,7 @@ import subprocess
 import sys
 import unittest
 
-from titles import DEMO, TITLES
+from titles import DEMO, NAMES, TITLES
 
 HOOKS = sys.argv.pop(1)
 PREFIX = os.environ["WINEPREFIX"]
@@ -43,10 +43,10 @@ class InstalledFromLinux(unittest.TestCase):
         shutil.rmtree(cls.menu, ignore_errors=True)
 
     def test_names_reach_the_host_file_system_unchanged(self):
-        self.assertEqual(sorted(list(TITLES.values()) + [DEMO.display_name]), sorted(os.listdir(self.menu)))
+        self.assertEqual(sorted(NAMES.values()), sorted(os.listdir(self.menu)))
         self.assertIn("Les Zigotos num\u00e9ro 2", os.listdir(self.menu))
         self.assertIn("Les Zigotos numéro 2".encode("utf-8"), os.listdir(os.fsencode(self.menu)))
-        for name in list(TITLES.values()) + [DEMO.display_name]:
+        for name in NAMES.values():
             self.assertEqual([name + ".Lnk"], os.listdir(os.path.join(self.menu, name)))
         self.assertEqual(sorted(list(TITLES) + ["UNINST.EXE"]), sorted(os.listdir(self.root)))
         for folder in TITLES:
@@ -65,7 +65,7 @@ class InstalledFromLinux(unittest.TestCase):
         self.assertEqual(0, os.stat(os.path.join(medium, next(iter(TITLES)))).st_mode & 0o222)
 
     def test_shortcuts_read_back_with_lnkinfo(self):
-        for folder, name in list(TITLES.items()) + [(DEMO.folder, DEMO.display_name)]:
+        for folder, name in NAMES.items():
             with self.subTest(name=name):
                 info = lnkinfo(os.path.join(self.menu, name, name + ".Lnk"))
                 base = "D:\\" if folder == DEMO.folder else "C:\\Program Files\\Quenvik\\"

@@ -1,6 +1,6 @@
 """The catalogue's entries for the checks from the Linux side, read from the catalogue's own
 table (install/Catalogue.h, through tools/catalogue.py), so that the checks follow a changed
-catalogue. The names the design gives them are held to it once, in tests/setup/CatalogueTest.cpp."""
+catalogue. The names themselves are written out once, in tests/setup/CatalogueTest.cpp."""
 import sys
 from pathlib import Path
 
@@ -13,4 +13,3 @@ TITLES = {e.folder: e.display_name for e in ENTRIES if e.is_title}
 DEMO = next(e for e in ENTRIES if not e.is_title)
 # Every entry's display name by its folder, the demo's last.
 NAMES = {**TITLES, DEMO.folder: DEMO.display_name}
-assert TITLES and DEMO.folder, "the catalogue's table was not read"

@@ -176,10 +176,7 @@ BOOL WINAPI RecordedCreateDirectory(LPCSTR path, LPSECURITY_ATTRIBUTES security)
     std::string dacl = "none";
     BOOL present = FALSE, defaulted = FALSE;
     PACL list = nullptr;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    if (security && GetSecurityDescriptorDacl(security->lpSecurityDescriptor, &present, &list, &defaulted) && present &&
-        GetSecurityDescriptorControl(security->lpSecurityDescriptor, &control, &revision)) {
+    if (security && GetSecurityDescriptorDacl(security->lpSecurityDescriptor, &present, &list, &defaulted) && present) {
         char* text = nullptr;
         if (ConvertSecurityDescriptorToStringSecurityDescriptorA(security->lpSecurityDescriptor, SDDL_REVISION_1,
                                                                  DACL_SECURITY_INFORMATION, &text, nullptr))

@@ -1,9 +1,10 @@
 #include "install/UninstallEntry.h"
 #include "tests/setup/ShortcutFixture.h"
+#include "tests/support/Titles.h"
 #include "uninstall/TitleRemoval.h"
 
 namespace {
-const CatalogueEntry& Pimlo() { return kCatalogue[0]; }
+const CatalogueEntry& Pimlo() { return EntryOf("Pimlo"); }
 
 // A title the setup's own operations installed, then taken off by the remover's.
 class InstalledTitle : public OneEntryMedium {

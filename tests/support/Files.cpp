@@ -32,10 +32,7 @@ void RemoveWide(const std::wstring& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
     // A link goes as itself: walking into it would empty the folder it points to.
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        const int n = WideCharToMultiByte(CP_ACP, 0, path.c_str() + 4, -1, nullptr, 0, nullptr, nullptr);
-        std::string ansi(n > 0 ? n - 1 : 0, '\0');
-        WideCharToMultiByte(CP_ACP, 0, path.c_str() + 4, -1, &ansi[0], n, nullptr, nullptr);
-        RemoveHostLink(ansi);
+        RemoveHostLink(path.substr(4));
         return;
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -118,29 +115,36 @@ std::string TempFolder() {
 }
 
 namespace {
-// The host's name of a path of the machine under test, from Wine's own export; empty elsewhere.
-std::string UnixName(const std::string& path) {
+// The host's name of a path of the machine under test, from Wine's own export, as the wide text
+// a command line takes; empty elsewhere.
+std::wstring UnixName(const std::wstring& path) {
     using Convert = char*(__cdecl*)(const wchar_t*);
     const auto convert = reinterpret_cast<Convert>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     if (!convert) return {};
-    char* unix = convert(Wide(path).c_str());
+    char* unix = convert(path.c_str());
     if (!unix) return {};
-    std::string name = unix;
+    // The host's names are UTF-8, and so is what Wine makes of a wide command line for it.
+    std::wstring name(MultiByteToWideChar(CP_UTF8, 0, unix, -1, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, unix, -1, &name[0], static_cast<int>(name.size()));
     HeapFree(GetProcessHeap(), 0, unix);
+    if (!name.empty()) name.pop_back();
     return name;
 }
-}  // namespace
 
-bool StartOnHost(std::string commandLine) {
-    STARTUPINFOA si = {};
+bool StartOnHost(std::wstring commandLine) {
+    STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
     // What Wine leaves in `pi` for a host program are no handles of ours but stray numbers, some
     // of them the handles of others here (a registry key of COM's was seen closed so): none is closed.
-    return true;
+    return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != FALSE;
 }
+
+bool ExistsWide(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+}  // namespace
+
+bool StartOnHost(std::string commandLine) { return StartOnHost(Wide(commandLine)); }
 
 namespace {
 bool WaitFor(const std::function<bool()>& done) {
@@ -150,19 +154,21 @@ bool WaitFor(const std::function<bool()>& done) {
 }
 
 // Quoted as a Windows command line, which Wine splits into the host program's words.
-std::string Quoted(const std::string& unix) { return "\"" + unix + "\""; }
+std::wstring Quoted(const std::wstring& unix) { return L"\"" + unix + L"\""; }
 }  // namespace
 
 bool MakeHostLink(const std::string& link, const std::string& target) {
-    const std::string from = UnixName(target), to = UnixName(link);
+    const std::wstring from = UnixName(Wide(target)), to = UnixName(Wide(link));
     if (from.empty() || to.empty() || Exists(link)) return false;
     // A link to a folder shows as a reparse point; one to a file shows only as the file.
-    return StartOnHost("/bin/ln -s " + Quoted(from) + " " + Quoted(to)) && WaitFor([&] { return Exists(link); });
+    return StartOnHost(L"/bin/ln -s " + Quoted(from) + L" " + Quoted(to)) && WaitFor([&] { return Exists(link); });
 }
 
-bool RemoveHostLink(const std::string& link) {
-    const std::string name = UnixName(link);
+bool RemoveHostLink(const std::string& link) { return RemoveHostLink(Wide(link)); }
+
+bool RemoveHostLink(const std::wstring& link) {
+    const std::wstring name = UnixName(link);
     if (name.empty()) return false;
     // rm without -r takes the link itself, never what it points to.
-    return StartOnHost("/bin/rm -f " + Quoted(name)) && WaitFor([&] { return !Exists(link); });
+    return StartOnHost(L"/bin/rm -f " + Quoted(name)) && WaitFor([&] { return !ExistsWide(link); });
 }

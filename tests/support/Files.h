@@ -32,6 +32,7 @@ bool MakeHostLink(const std::string& link, const std::string& target);
 // Takes such a link away, never what it points to; true once it is gone. RemoveTree leaves a
 // folder link's target alone by itself, but a file link must go this way before it.
 bool RemoveHostLink(const std::string& link);
+bool RemoveHostLink(const std::wstring& link);
 // Each entry of `folder` but "." and "..", with its full path, through the wide functions.
 void ForEachEntry(const std::wstring& folder,
                   const std::function<void(const std::wstring& path, const WIN32_FIND_DATAW& found)>& visit);

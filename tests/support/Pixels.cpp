@@ -51,17 +51,17 @@ std::vector<COLORREF> ScreenPixels(const RECT& area) {
     return pixels;
 }
 
-std::vector<COLORREF> PaintedScreenPixels(HWND window, const RECT& area) {
+bool PaintedScreenPixels(HWND window, const RECT& area, std::vector<COLORREF>* pixels) {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    std::vector<COLORREF> last = ScreenPixels(area);
+    *pixels = ScreenPixels(area);
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < 10000) {
         DWORD_PTR result = 0;
         SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
         Sleep(50);
         std::vector<COLORREF> now = ScreenPixels(area);
-        if (now == last) return now;
-        last = std::move(now);
+        if (now == *pixels) return true;
+        *pixels = std::move(now);
     }
-    return last;
+    return false;
 }

@@ -36,5 +36,6 @@ std::vector<COLORREF> ScreenPixels(const RECT& area);
 // The same once what `window` (of another process) has drawn there is on the screen: it is made
 // to paint at once, and the screen is read until two reads, a round trip to the window's thread
 // apart, agree. Wine shows a window's painting only when its thread next waits for input, so a
-// window just shown or just changed may still show what was there before.
-std::vector<COLORREF> PaintedScreenPixels(HWND window, const RECT& area);
+// window just shown or just changed may still show what was there before. False when the reads
+// still differed after 10 s; `pixels` then holds the last.
+bool PaintedScreenPixels(HWND window, const RECT& area, std::vector<COLORREF>* pixels);

@@ -71,8 +71,8 @@ bool ListShown(HWND window, int rows) {
     if (!filled) return false;
     RECT rc;
     GetWindowRect(window, &rc);
-    PaintedScreenPixels(window, rc);
-    return true;
+    std::vector<COLORREF> pixels;
+    return PaintedScreenPixels(window, rc, &pixels);
 }
 
 BOOL CALLBACK FindShownWindowOf(HWND w, LPARAM p) {
