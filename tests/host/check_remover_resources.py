@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Reads the built UNINST.EXE with an independent PE reader and compares its resources with the
 values written out below: its own strings and the titles' names as Windows-1252 bytes, its icon,
-its manifest and its version block. It has no dialog template: only message boxes."""
+its manifest and its version block. It has no dialog template, only message boxes; one added would
+be judged as the setup's are (dialog_rules: its controls inside it and apart)."""
 import struct
 import sys
 import unittest
 
-from pe_resources import RT_DIALOG, RT_GROUP_ICON, RT_MANIFEST, Program
+from dialog_rules import layout_faults
+from pe_resources import RT_DIALOG, RT_GROUP_ICON, RT_MANIFEST, Program, parse_dialog
 from titles import ENTRIES
 
 EXE = sys.argv.pop(1)
@@ -49,6 +51,13 @@ class RemoverResources(unittest.TestCase):
         icons = list(self.entries(RT_GROUP_ICON))
         self.assertEqual([1], [i for i, _ in icons])
         self.assertGreater(struct.unpack_from("<HHH", icons[0][1])[2], 0)
+
+    def test_every_dialog_keeps_its_controls_inside_it_and_apart(self):
+        for did, data in self.entries(RT_DIALOG):
+            with self.subTest(dialog=did):
+                faults = layout_faults(parse_dialog(data))
+                if faults:
+                    self.fail("\n".join(faults))
 
     def test_manifest_asks_for_elevation(self):
         manifests = [data for i, data in self.entries(RT_MANIFEST) if i == 1]

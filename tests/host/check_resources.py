@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
-"""Reads the built SETUP.EXE with an independent PE reader and compares its resources with
-the values written out below: strings as Windows-1252 bytes, dialog templates control by
-control, icon and bitmap formats, and the version block; and every entry of the catalogue's
-table with the parts it has in the program."""
+"""Reads the built SETUP.EXE with an independent PE reader and judges its resources: the strings
+as Windows-1252 bytes against the texts written out below; every dialog template by what it must
+be (dialog_rules: its controls inside it and apart, the form written out below kept, a control
+added since judged by the layout alone); icon and bitmap formats; the version block; and every
+entry of the catalogue's table with the parts it has in the program."""
 import struct
 import sys
 import unittest
 
-from pe_resources import BUTTON, RT_BITMAP, RT_DIALOG, RT_GROUP_ICON, STATIC, Program, parse_dialog
+from dialog_rules import UNNAMED, form_faults, layout_faults
+from pe_resources import (BUTTON, RT_BITMAP, RT_DIALOG, RT_GROUP_ICON, STATIC, Control, Program, Template,
+                          parse_dialog)
 from titles import ENTRIES
-
-EXE = sys.argv.pop(1)
 
 WS_POPUP, WS_VISIBLE, WS_CAPTION, WS_SYSMENU = 0x80000000, 0x10000000, 0x00C00000, 0x00080000
 WS_CHILD, WS_TABSTOP, WS_GROUP = 0x40000000, 0x00010000, 0x00020000
@@ -41,40 +42,53 @@ STRINGS = {
 }
 STRINGS.update({e.ids["name"]: e.display_name for e in ENTRIES if e.is_title})
 
-CAPTION = "Tolvane Software"
-# id: (extended, style, exstyle, caption, font, (x, y, cx, cy), controls)
-# control: (id, class, style without WS_CHILD, text or icon ordinal, (x, y, cx, cy))
-DIALOGS = {
-    102: (True, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-          WS_EX_APPWINDOW, CAPTION, (10, "MS Sans Serif"), (0, 0, 245, 183), [
-              (1, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, "OK", (52, 143, 50, 14)),
-              (2, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, "Annuler", (143, 143, 50, 14)),
-              (0xFFFF, STATIC, WS_VISIBLE | SS_ICON, 143, (37, 30, 18, 20)),
-              (0xFFFF, STATIC, WS_VISIBLE | SS_ICON, 133, (37, 61, 18, 20)),
-              (0xFFFF, STATIC, WS_VISIBLE | SS_ICON, 131, (37, 92, 18, 20)),
-              (1012, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, "", (75, 33, 141, 14)),
-              (1013, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, "", (74, 64, 158, 14)),
-              (1014, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, "Tessa Le voyage des saisons",
-               (74, 95, 159, 14)),
-          ]),
-    133: (False, WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_ABSALIGN | DS_SETFONT, 0,
-          CAPTION, (10, "MS Sans Serif"), (0, 0, 138, 46), [
-              (1013, STATIC, WS_VISIBLE | SS_LEFTNOWORDWRAP, "", (39, 15, 91, 13)),
-              (1014, STATIC, WS_VISIBLE | SS_ICON, 1, (10, 13, 18, 20)),
-          ]),
-    129: (False, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, CAPTION,
-          (10, "MS Sans Serif"), (0, 0, 260, 187), [
-              (2, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, "Quit", (203, 166, 50, 14)),
-              (1015, BUTTON, WS_TABSTOP | BS_OWNERDRAW, "Button1", (27, 35, 27, 26)),
-              (1016, BUTTON, WS_TABSTOP | BS_OWNERDRAW, "Button2", (27, 65, 27, 26)),
-              (1017, BUTTON, WS_TABSTOP | BS_OWNERDRAW, "Button3", (27, 95, 27, 26)),
-              (1018, STATIC, WS_GROUP | SS_LEFT, "", (65, 41, 134, 16)),
-              (1019, STATIC, WS_GROUP | SS_LEFT, "", (65, 71, 134, 16)),
-              (1020, STATIC, WS_VISIBLE | WS_GROUP | SS_LEFT, "", (65, 101, 134, 12)),
-              (1021, STATIC, WS_VISIBLE | WS_GROUP | SS_LEFT, "Static\n\nStatic", (20, 7, 233, 32)),
-              (1022, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, "Demo", (27, 125, 27, 26)),
-              (1023, STATIC, WS_VISIBLE | WS_GROUP | SS_LEFT, "Demo", (65, 132, 134, 16)),
-          ]),
+
+def dialog(extended, style, exstyle, rect, controls):
+    controls = [Control(cid, cls, cstyle | WS_CHILD, text, crect) for cid, cls, cstyle, text, crect in controls]
+    return Template(extended, style | DS_SETFONT, exstyle, "Tolvane Software", (10, "MS Sans Serif"), rect,
+                    controls, "", "")
+
+
+# The form each template keeps, its controls in order as (id, class, style without WS_CHILD, text
+# or icon ordinal, (x, y, cx, cy)). A control not listed (a fourth title's) may come between them.
+FORMS = {
+    102: dialog(True, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_APPWINDOW,
+                (0, 0, 245, 183), [
+                    (1, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, "OK", (52, 143, 50, 14)),
+                    (2, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, "Annuler", (143, 143, 50, 14)),
+                    (UNNAMED, STATIC, WS_VISIBLE | SS_ICON, 143, (37, 30, 18, 20)),
+                    (UNNAMED, STATIC, WS_VISIBLE | SS_ICON, 133, (37, 61, 18, 20)),
+                    (UNNAMED, STATIC, WS_VISIBLE | SS_ICON, 131, (37, 92, 18, 20)),
+                    (1012, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, "", (75, 33, 141, 14)),
+                    (1013, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, "", (74, 64, 158, 14)),
+                    (1014, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, "Tessa Le voyage des saisons",
+                     (74, 95, 159, 14)),
+                ]),
+    133: dialog(False, WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_ABSALIGN, 0, (0, 0, 138, 46), [
+        (1013, STATIC, WS_VISIBLE | SS_LEFTNOWORDWRAP, "", (39, 15, 91, 13)),
+        (1014, STATIC, WS_VISIBLE | SS_ICON, 1, (10, 13, 18, 20)),
+    ]),
+    129: dialog(False, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, (0, 0, 260, 187), [
+        (2, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, "Quit", (203, 166, 50, 14)),
+        (1015, BUTTON, WS_TABSTOP | BS_OWNERDRAW, "Button1", (27, 35, 27, 26)),
+        (1016, BUTTON, WS_TABSTOP | BS_OWNERDRAW, "Button2", (27, 65, 27, 26)),
+        (1017, BUTTON, WS_TABSTOP | BS_OWNERDRAW, "Button3", (27, 95, 27, 26)),
+        (1018, STATIC, WS_GROUP | SS_LEFT, "", (65, 41, 134, 16)),
+        (1019, STATIC, WS_GROUP | SS_LEFT, "", (65, 71, 134, 16)),
+        (1020, STATIC, WS_VISIBLE | WS_GROUP | SS_LEFT, "", (65, 101, 134, 12)),
+        (1021, STATIC, WS_VISIBLE | WS_GROUP | SS_LEFT, "Static\n\nStatic", (20, 7, 233, 32)),
+        (1022, BUTTON, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, "Demo", (27, 125, 27, 26)),
+        (1023, STATIC, WS_VISIBLE | WS_GROUP | SS_LEFT, "Demo", (65, 132, 134, 16)),
+    ]),
+}
+
+# The controls of a dialog that its form places over one another, and why that does no harm.
+OVERLAPS = {
+    129: {
+        # The message's last four units reach over title 1's button; the button starts hidden,
+        # and the panel moves every button and label below the message before it shows itself.
+        frozenset((1015, 1021)),
+    },
 }
 
 # The program's icon and each title's: (width, bits per pixel) of each image, in order.
@@ -88,9 +102,11 @@ ICON_IMAGES = {
 
 
 class Resources(unittest.TestCase):
+    exe = None
+
     @classmethod
     def setUpClass(cls):
-        cls.program = Program(EXE)
+        cls.program = Program(cls.exe)
 
     def resource(self, rtype, rid):
         return self.program.resource(rtype, rid)
@@ -104,39 +120,36 @@ class Resources(unittest.TestCase):
         self.assertNotIn(57344, strings)
         self.assertEqual("A required resource was unavailable.", strings.get(61474))
 
-    def test_dialog_templates(self):
-        for did, (extended, style, exstyle, caption, font, rect, controls) in DIALOGS.items():
+    def test_every_dialog_keeps_its_controls_inside_it_and_apart(self):
+        for did, data in self.program.entries(RT_DIALOG):
             with self.subTest(dialog=did):
-                got = parse_dialog(self.resource(RT_DIALOG, did))
-                self.assertEqual(extended, got[0])
-                self.assertEqual(hex(style), hex(got[1]))
-                self.assertEqual(hex(exstyle), hex(got[2]))
-                self.assertEqual(caption, got[3])
-                self.assertEqual(font, got[4])
-                self.assertEqual(rect, got[5])
-                self.assertEqual(("", ""), (got[7], got[8]), "no menu, standard class")
-                self.assertEqual(len(controls), len(got[6]))
-                for want, have in zip(controls, got[6]):
-                    cid, ccls, cstyle, text, crect = want
-                    self.assertEqual((cid, ccls, hex(cstyle | WS_CHILD), text, crect),
-                                     (have[0], have[1], hex(have[2]), have[3], have[4]))
+                faults = layout_faults(parse_dialog(data), OVERLAPS.get(did, ()))
+                if faults:
+                    self.fail("\n".join(faults))
+
+    def test_each_dialog_keeps_its_form(self):
+        for did, form in FORMS.items():
+            with self.subTest(dialog=did):
+                faults = form_faults(form, parse_dialog(self.resource(RT_DIALOG, did)))
+                if faults:
+                    self.fail("\n".join(faults))
 
     def test_every_entry_has_its_parts_in_the_dialogs(self):
-        selection = {c[0]: c for c in parse_dialog(self.resource(RT_DIALOG, 102))[6]}
-        icons = {c[3]: c for c in parse_dialog(self.resource(RT_DIALOG, 102))[6] if (c[2] & 0xF) == SS_ICON}
-        panel = {c[0]: c for c in parse_dialog(self.resource(RT_DIALOG, 129))[6]}
+        selection = {c.id: c for c in parse_dialog(self.resource(RT_DIALOG, 102)).controls}
+        icons = {c.text: c for c in parse_dialog(self.resource(RT_DIALOG, 102)).controls if (c.style & 0xF) == SS_ICON}
+        panel = {c.id: c for c in parse_dialog(self.resource(RT_DIALOG, 129)).controls}
         for e in ENTRIES:
             with self.subTest(entry=e.folder):
                 if e.is_title:
                     checkbox = selection.get(e.ids["checkbox"])
                     self.assertTrue(checkbox, "no checkbox")
-                    self.assertEqual((BUTTON, BS_AUTOCHECKBOX), (checkbox[1], checkbox[2] & 0xF))
+                    self.assertEqual((BUTTON, BS_AUTOCHECKBOX), (checkbox.cls, checkbox.style & 0xF))
                     self.assertIn(e.ids["icon"], icons, "no icon beside the checkbox")
                 button, label = panel.get(e.ids["button"]), panel.get(e.ids["label"])
                 self.assertTrue(button, "no launch button")
-                self.assertEqual((BUTTON, BS_OWNERDRAW), (button[1], button[2] & 0xF))
+                self.assertEqual((BUTTON, BS_OWNERDRAW), (button.cls, button.style & 0xF))
                 self.assertTrue(label, "no label")
-                self.assertEqual(STATIC, label[1])
+                self.assertEqual(STATIC, label.cls)
 
     def test_icons_are_the_programs_and_each_titles_with_the_listed_images_in_order(self):
         icons = {"program": IDI_PROGRAM, **{e.folder: e.ids["icon"] for e in ENTRIES if e.is_title}}
@@ -184,4 +197,5 @@ class Resources(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    Resources.exe = sys.argv.pop(1)
     unittest.main(verbosity=2)

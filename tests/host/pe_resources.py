@@ -1,11 +1,18 @@
 """Reading a built program's resources with an independent PE reader (pefile): the entries of a
 resource type, one resource, the string table, dialog templates and the version block."""
 import struct
+from collections import namedtuple
 
 import pefile
 
 RT_BITMAP, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 2, 5, 6, 14, 16, 24
 BUTTON, STATIC = 0x80, 0x82
+
+# A dialog template: rect is (x, y, cx, cy) in dialog units, font (size, face), menu and cls by
+# name or ordinal ("" when none).
+Template = namedtuple("Template", "extended style exstyle caption font rect controls menu cls")
+# One of its controls: text is a string or, for a picture, the picture's resource ordinal.
+Control = namedtuple("Control", "id cls style text rect")
 
 
 class Reader:
@@ -32,8 +39,7 @@ class Reader:
 
 
 def parse_dialog(data):
-    """(extended, style, exstyle, caption, (size, face), (x, y, cx, cy), controls, menu, class);
-    each control (id, class, style, text or ordinal, (x, y, cx, cy))."""
+    """The Template of a DLGTEMPLATE or DLGTEMPLATEEX resource."""
     r = Reader(data)
     extended = struct.unpack_from("<HH", data)[:2] == (1, 0xFFFF)
     if extended:
@@ -57,8 +63,8 @@ def parse_dialog(data):
         r.pos += extra
         # A class may be stored by name or by its predefined ordinal; both mean the same.
         ccls = {"BUTTON": BUTTON, "STATIC": STATIC}.get(str(ccls).upper(), ccls)
-        controls.append((cid & 0xFFFF, ccls, cstyle, text, (ix, iy, icx, icy)))
-    return extended, style, exstyle, caption, (size, face), (x, y, cx, cy), controls, menu, cls
+        controls.append(Control(cid & 0xFFFF, ccls, cstyle, text, (ix, iy, icx, icy)))
+    return Template(extended, style, exstyle, caption, (size, face), (x, y, cx, cy), controls, menu, cls)
 
 
 class Program:
