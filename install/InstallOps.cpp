@@ -91,6 +91,12 @@ LONG CSetupDlg::GetProgramFilesDir(std::string& out) {
     // Empty, it would put the install root on the current drive, the medium: as if missing.
     if (length == 0) return ERROR_FILE_NOT_FOUND;
     value[length] = L'\0';
+    // A relative value ("\\Programs", "C:Programs") would put the root wherever the setup was
+    // started, the medium or a stick: only a drive's root and below, or a share, is a folder.
+    const bool driveRoot = length >= 3 && ((value[0] | 0x20) >= L'a' && (value[0] | 0x20) <= L'z') &&
+                           value[1] == L':' && value[2] == L'\\';
+    const bool share = length >= 3 && value[0] == L'\\' && value[1] == L'\\' && value[2] != L'\\';
+    if (!driveRoot && !share) return ERROR_BAD_PATHNAME;
     // Without a form the code page writes exactly, the caller falls back to the Windows drive.
     const std::string folder = pathtext::ExactOrShortAnsi(value);
     if (folder.empty()) return ERROR_NO_UNICODE_TRANSLATION;

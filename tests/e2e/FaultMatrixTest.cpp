@@ -167,6 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                                       const std::string value = "C:\\" + std::string(253, 'p');
                                       Scenario::SetProgramFilesValue(value.c_str());
                                   }},
+                    RegistryFault{"FromTheCurrentDrivesRoot", [] { Scenario::SetProgramFilesValue("\\Programs"); }},
+                    RegistryFault{"Relative", [] { Scenario::SetProgramFilesValue("Programs"); }},
+                    RegistryFault{"RelativeToADrive", [] { Scenario::SetProgramFilesValue("C:Programs"); }},
                     RegistryFault{"NotAString", [] {
                                       const DWORD number = 7;
                                       SetRaw(REG_DWORD, &number, sizeof number);

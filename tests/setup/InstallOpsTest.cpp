@@ -238,10 +238,16 @@ TEST_F(ProgramFilesValue, IsReadAsStoredAndGivesTheInstallRoot) {
     EXPECT_EQ("C:\\Program Files", out);
     EXPECT_EQ("C:\\Program Files\\Quenvik\\", paths::InstallRoot(out));
 
-    const std::string longest(255, 'p');
+    const std::string longest = "C:\\" + std::string(252, 'p');
     SetString(longest);
     EXPECT_EQ(ERROR_SUCCESS, ops.GetProgramFilesDir(out));
     EXPECT_EQ(longest, out);
+    // Any drive, either case, and a share are full paths.
+    for (const char* full : {"d:\\Apps", "Z:\\", "\\\\server\\share\\Programs"}) {
+        SetString(full);
+        EXPECT_EQ(ERROR_SUCCESS, ops.GetProgramFilesDir(out)) << full;
+        EXPECT_EQ(full, out);
+    }
 }
 
 TEST_F(ProgramFilesValue, IsUnavailableWhenMissingEmptyTooLongOrNotAString) {
@@ -259,6 +265,11 @@ TEST_F(ProgramFilesValue, IsUnavailableWhenMissingEmptyTooLongOrNotAString) {
         {"number", [&] { Set(REG_DWORD, &number, sizeof number); }},
         {"binary", [&] { Set(REG_BINARY, unterminated.data(), unterminated.size()); }},
         {"unterminated", [&] { Set(REG_SZ, unterminated.data(), unterminated.size()); }},
+        {"from the current drive's root", [&] { SetString("\\Programs"); }},
+        {"relative", [&] { SetString("Programs"); }},
+        {"relative to a drive's current folder", [&] { SetString("C:Programs"); }},
+        {"a drive alone", [&] { SetString("C:"); }},
+        {"no drive letter", [&] { SetString("1:\\Programs"); }},
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.name);
