@@ -106,11 +106,17 @@ void CSetupDlg::OnOK() {
         // since the selection has ended and the notice has nothing to press.
         AfxGetApp()->PumpPendingMessages();
 
+        const auto copied = [&](int i) {
+            return kCatalogue[i].copyFiles && this->*kInstall[i] && (inProgramFiles || heldRoot);
+        };
         for (int i = 0; i < kEntryCount; ++i) {
             const CatalogueEntry& e = kCatalogue[i];
             // The entry that is not copied, the demo, is always installed: it runs from the
             // medium under its own name, so its shortcut points there.
-            if (e.copyFiles && (!(this->*kInstall[i]) || (!inProgramFiles && !heldRoot))) continue;
+            if (e.copyFiles && !copied(i)) continue;
+            m_strReadAhead.clear();
+            for (int next = i + 1; next < kEntryCount && m_strReadAhead.empty() && !sourceRoot.empty(); ++next)
+                if (copied(next)) m_strReadAhead = paths::ProgramFile(sourceRoot, kCatalogue[next].folder);
             panel.*CLaunchDlg::kPrograms[i] =
                 e.copyFiles ? InstallTitle(sourceRoot, installRoot, e.folder, this->*kTitles[i], TRUE)
                             : InstallTitle(sourceRoot, sourceRoot, e.folder, e.fixedName, FALSE);

@@ -54,4 +54,7 @@ private:
     bool m_bRunning = false;
     // Whether this run has put the remover in place, or tried to: the disc is read for it once.
     bool m_bRemoverTried = false;
+    // The program on the medium that the run copies next, read ahead while a title's shortcut and
+    // entry are written; empty when no copy follows.
+    std::string m_strReadAhead;
 };

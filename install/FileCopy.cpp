@@ -188,6 +188,77 @@ Worker* FlushThread() {
     return thread ? &thread : nullptr;
 }
 
+// The start of the next file to copy, read on the copy's thread while the caller writes the
+// title before's shortcut and entry, so that the disc does not idle between two titles. The copy
+// of that file takes the handle and reads it again from the start, from the system's cache; no
+// bytes are kept here, so the run's memory stays as it is. Up to 2 MiB: more than the caller's
+// work between two titles lasts at a CD's speed.
+class ReadAhead {
+public:
+    static constexpr DWORD kBytes = 2 * 1024 * 1024;
+
+    ~ReadAhead() { Stop(nullptr); }
+
+    void Start(const std::string& source) {
+        Stop(nullptr);
+        Worker* thread = CopyThread();
+        if (!thread) return;
+        m_file.reset(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!m_file) return;
+        m_source = source;
+        m_stop = false;
+        thread->Start(&OnThread, this);
+        m_running = true;
+    }
+
+    // Ends the reading, pumping meanwhile; the handle, at its start, when it is of `source`.
+    FileHandle Take(const std::string& source, void (*pump)()) {
+        Stop(pump);
+        FileHandle file = std::move(m_file);
+        const bool same = file && m_source == source;
+        m_source.clear();
+        LARGE_INTEGER start = {};
+        if (!same || !SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) return FileHandle();
+        return file;
+    }
+
+private:
+    void Stop(void (*pump)()) {
+        if (!m_running) return;
+        m_stop = true;
+        CopyThread()->Wait(pump);
+        m_running = false;
+    }
+
+    static void OnThread(void* reading) {
+        auto* self = static_cast<ReadAhead*>(reading);
+        std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
+        for (DWORD total = 0; total < kBytes && !self->m_stop;) {
+            DWORD read = 0;
+            // A disc that fails is told by the copy, which opens the file again.
+            if (!ReadFile(self->m_file.get(), buffer.get(), kChunkBytes, &read, nullptr)) {
+                self->m_file.reset();
+                return;
+            }
+            if (read == 0) return;
+            total += read;
+        }
+    }
+
+    FileHandle m_file;
+    std::string m_source;
+    std::atomic<bool> m_stop{false};
+    bool m_running = false;
+};
+
+// Made after the copy's thread, so that it ends before that thread does.
+ReadAhead& NextFile() {
+    CopyThread();
+    static ReadAhead next;
+    return next;
+}
+
 // Writes the copy of `from` into `to` whole: every byte, each read and write checked and the
 // size held, then the time of last writing, then all of it flushed to the disk. A read that
 // fails or ends early is a failed copy (Wine's own copy takes it for the end of the file). The
@@ -332,8 +403,10 @@ CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target
     if (separator == std::string::npos) return CopyOutcome::TargetFailed;
     const std::string folder = target.substr(0, separator + 1);
 
-    FileHandle from(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    FileHandle from = NextFile().Take(source, pump);
+    if (!from)
+        from.reset(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!from || !GetFileInformationByHandle(from.get(), &info)) return CopyOutcome::SourceUnreadable;
     // Already in place: a copy would only fail to replace the file it reads.
@@ -364,3 +437,5 @@ CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target
     copy.Kept();
     return CopyOutcome::Copied;
 }
+
+void ReadAheadOf(const std::string& source) { NextFile().Start(source); }

@@ -23,6 +23,12 @@ enum class CopyOutcome {
 // folder.
 CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)(), bool exact = false);
 
+// Starts reading the first bytes of `source` on the copy's thread and returns at once, so that a
+// disc goes on delivering while the caller does other work. The next ReplaceWithCopy ends it,
+// and one of that very source then copies from what the system has cached. A file that cannot
+// be read is left for that copy to tell.
+void ReadAheadOf(const std::string& source);
+
 // Whether `name` is that of a copy under way, as the copy names it beside its target:
 // "~XXX.tmp", three hex digits in capitals. A run that was ended leaves such a file behind.
 inline bool IsCopyName(const char* name) {

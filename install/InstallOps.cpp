@@ -241,6 +241,14 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         };
         programCopied = copy(paths::ProgramFile(sourceRoot, folderName), program);
         iconCopied = copy(paths::IconFile(sourceRoot, folderName), icon);
+        // Read from the disc once for the run, for the first title put in place: a run that puts
+        // none in place leaves no remover behind.
+        if (programCopied && !m_bRemoverTried) {
+            m_bRemoverTried = true;
+            PutRemoverInPlace(sourceRoot, installRoot, &PumpWhileCopying, exact);
+        }
+        // The disc goes on with the next title while this one's box, shortcut and entry are made.
+        if (!m_strReadAhead.empty() && m_strReadAhead.size() <= kMaxPathChars) ReadAheadOf(m_strReadAhead);
         if (failure != CopyOutcome::Copied) AfxMessageBox(CopyFailure(failure, displayName, folder));
     }
 
@@ -268,12 +276,6 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     if (copyFiles && !programCopied) {
         if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) uninstall::DeleteEntry(folderName);
     } else if (copyFiles) {
-        // Read from the disc once for the run, for the first title put in place: a run that puts
-        // none in place leaves no remover behind.
-        if (!m_bRemoverTried) {
-            m_bRemoverTried = true;
-            PutRemoverInPlace(sourceRoot, installRoot, &PumpWhileCopying, exact);
-        }
         const DWORD remover = GetFileAttributesA((installRoot + paths::kRemoverFile).c_str());
         bool listed = remover != INVALID_FILE_ATTRIBUTES && !(remover & FILE_ATTRIBUTE_DIRECTORY);
         if (listed)

@@ -601,3 +601,57 @@ TEST_F(SecondRun, TheOutcomeOfMediaThatFailNamesTheirSide) {
     DeleteFileA("J:\\Pimlo.exe");
 }
 }  // namespace
+
+namespace {
+// Every name the copy opened, as given.
+CreateFileFn g_realOpen = nullptr;
+std::vector<std::string> g_openedNames;
+HANDLE WINAPI NoteOpened(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                         DWORD flags, HANDLE model) {
+    g_openedNames.push_back(name);
+    return g_realOpen(name, access, share, security, disposition, flags, model);
+}
+
+struct ReadAheadCase {
+    const char* name;
+    DWORD bytes;           // of the program on the medium; past the read-ahead's 2 MiB in some
+    bool aheadOfAnother;   // the read-ahead was of another file than the one copied
+    int programOpenings;   // how often the medium's program was opened in all
+};
+
+// A file read ahead is copied byte for byte through the handle read ahead, whether the reading
+// stopped at its end, at its limit or not at all; one read ahead of another file changes nothing.
+TEST_F(SecondRun, AFileReadAheadIsCopiedWholeThroughTheSameOpening) {
+    const ReadAheadCase cases[] = {
+        {"small", 11, false, 1},
+        {"past the read-ahead's limit", 5 * 1024 * 1024 + 3, false, 1},
+        {"another file read ahead", 3 * 1024 * 1024, true, 1},
+    };
+    const std::string medium = source + "Pimlo\\Pimlo.exe";
+    const std::string other = source + "Pimlo\\Pimlo.ico";
+    for (const ReadAheadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteLargeFile(medium, c.bytes);
+        g_openedNames.clear();
+        CopyOutcome outcome;
+        {
+            ImportSwap create(g_createFileSlot, reinterpret_cast<void*>(&NoteOpened));
+            g_realOpen = reinterpret_cast<CreateFileFn>(create.real());
+            ReadAheadOf(c.aheadOfAnother ? other : medium);
+            outcome = ReplaceWithCopy(medium, program, &Pump);
+        }
+        EXPECT_EQ(Describe(CopyOutcome::Copied), Describe(outcome));
+        EXPECT_TRUE(ReadFile(program) == ReadFile(medium)) << "the copy differs from the medium's file";
+        EXPECT_EQ(c.programOpenings, std::count(g_openedNames.begin(), g_openedNames.end(), medium));
+    }
+}
+
+// A file that was not there to be read ahead is opened by its copy as any other.
+TEST_F(SecondRun, AFileMissingWhenReadAheadIsCopiedOnceItIsThere) {
+    const std::string later = source + "Pimlo\\Later.exe";
+    ReadAheadOf(later);
+    WriteFile(later, "program three");
+    EXPECT_EQ(Describe(CopyOutcome::Copied), Describe(ReplaceWithCopy(later, program, &Pump)));
+    EXPECT_EQ("program three", ReadFile(program));
+}
+}  // namespace

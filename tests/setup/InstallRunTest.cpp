@@ -10,6 +10,7 @@
 #include "tests/setup/ShortcutFixture.h"
 #include "tests/support/ImportSlot.h"
 #include "tests/support/Texts.h"
+#include "tests/support/Titles.h"
 
 // Not declared for the system version the program is built for; every version since has it.
 extern "C" WINBASEAPI UINT WINAPI GetErrorMode(void);
@@ -43,6 +44,7 @@ public:
                            const std::string& linkPath, const std::string& iconPath,
                            const std::string& arguments) override {
         modes.push_back({"shortcut " + description, GetErrorMode()});
+        if (onShortcut) onShortcut(description);
         return SetupProbe::CreateShortcut(description, target, linkPath, iconPath, arguments);
     }
     void PressOK() { OnOK(); }
@@ -51,6 +53,7 @@ public:
     std::string programFiles, windowsDrive, sourceRoot;
     std::vector<std::pair<std::string, UINT>> modes;
     std::function<void(const std::string& folder)> onInstall;
+    std::function<void(const std::string& description)> onShortcut;
     // The wait notice shown when the work began, and whether it had the keyboard focus then.
     HWND notice = nullptr;
     bool noticeHasFocus = false;
@@ -265,6 +268,25 @@ TEST_F(InstallationRun, PutsNoRemoverInPlaceWhenNoTitleIs) {
     for (const CatalogueEntry& e : kCatalogue) {
         uninstall::Entry entry;
         EXPECT_FALSE(uninstall::ReadEntry(e.folder, &entry)) << e.folder;
+    }
+}
+// The disc does not idle while a title's shortcut is written: the next title's program is
+// opened before it, and each program is opened once, by the copy that reads it ahead.
+TEST_F(InstallationRun, OpensTheNextTitlesProgramBeforeTheShortcutOfTheOneBefore) {
+    g_opened.clear();
+    run.onShortcut = [](const std::string& description) { g_opened.push_back("shortcut " + description); };
+    {
+        ImportSwap create(g_createFileSlot, reinterpret_cast<void*>(&NoteOpening));
+        g_realCreate = reinterpret_cast<CreateFileFn>(create.real());
+        Run(0);
+    }
+    const auto at = [](const std::string& what) {
+        return std::find(g_opened.begin(), g_opened.end(), what) - g_opened.begin();
+    };
+    for (int i = 0; i + 1 < kTitleCount; ++i) {
+        const std::string next = paths::ProgramFile(run.sourceRoot, kCatalogue[i + 1].folder);
+        EXPECT_EQ(1, std::count(g_opened.begin(), g_opened.end(), next)) << next;
+        EXPECT_LT(at(next), at("shortcut " + TitleName(kCatalogue[i].folder))) << kCatalogue[i].folder;
     }
 }
 }  // namespace
