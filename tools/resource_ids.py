@@ -15,6 +15,8 @@ import sys
 from dataclasses import dataclass, field
 from pathlib import Path
 
+from catalogue import split_arguments
+
 # Each program by its resource script, with the setup's own files, which the remover's must not
 # reach.
 PROGRAMS = [
@@ -42,7 +44,6 @@ class Define:
     name: str
     value: int
     where: str   # the header
-    group: "Group"
 
 
 @dataclass
@@ -117,7 +118,7 @@ class Sources:
                     if new:
                         group.new = (int(new.group(1)), int(new.group(2)))
                     groups.append(group)
-                group.defines.append(Define(m.group(1), int(m.group(2), 0), path, group))
+                group.defines.append(Define(m.group(1), int(m.group(2), 0), path))
             elif not stripped:
                 comment, group = [], None
         return groups
@@ -142,7 +143,7 @@ class Sources:
                 elif controls and word:
                     controls[-1][1] += " " + line.strip()
             for word, rest in controls:
-                args = [a.strip() for a in re.findall(r'"(?:[^"]|"")*"|[^,]+', rest)]
+                args = split_arguments(rest)
                 index = 0 if word in ID_FIRST else 1
                 if len(args) > index:
                     out.append(("control", args[index], m.group(1)))

@@ -40,7 +40,7 @@ CASES = [
        "#define IDC_INSTALL_TITLE3 1014\n#define IDC_INSTALL_TITLE4 2\n"),
       ("res/setup.rc", "            BS_AUTOCHECKBOX | WS_TABSTOP, 74, 95, 159, 14\n",
        "            BS_AUTOCHECKBOX | WS_TABSTOP, 74, 95, 159, 14\n"
-       '    CONTROL "", IDC_INSTALL_TITLE4, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, 74, 126, 159, 14\n')],
+       '    CONTROL "Orvik, le jeu", IDC_INSTALL_TITLE4, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, 74, 126, 159, 14\n')],
      ['res/resource.h: IDC_INSTALL_TITLE4 is control 2, outside its group\'s range of new controls, 1100 to 1199 '
       '("Controls of the selection dialog")',
       "windows.h and res/resource.h: IDCANCEL and IDC_INSTALL_TITLE4 are both control 2 of IDD_SETUP in the setup"]),
