@@ -117,11 +117,6 @@ FileHandle HoldFolderExactly(const std::string& path, const SECURITY_ATTRIBUTES*
                        FILE_FLAG_BACKUP_SEMANTICS);
 }
 
-bool MarkForDeletion(HANDLE file, bool deleted) {
-    BOOLEAN disposition = deleted;
-    return SetFileInformationByHandle(file, kFileDispositionInfo, &disposition, sizeof disposition);
-}
-
 FileHandle WriteExactly(const std::string& path) {
     FileHandle file = OpenExactly(path, GENERIC_WRITE, 0, OPEN_EXISTING);
     if (file) {

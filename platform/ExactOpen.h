@@ -9,9 +9,7 @@
 #include <string>
 
 #include "platform/Handles.h"
-
-// The last error when a path led elsewhere than it says: through a link, or to a link itself.
-constexpr DWORD kNotAsNamed = ERROR_CANT_RESOLVE_FILENAME;
+#include "platform/HeldFolder.h"
 
 // Opens `path` (a full ANSI path) as CreateFileA would, without following a reparse point at its
 // end, and keeps the handle only when it is at `path` itself: a final path equal to the long form
@@ -33,11 +31,6 @@ bool IsSamePath(const std::string& a, const std::string& b);
 // swapped while held. Its parent must be held already. `made` tells whether this call made it.
 FileHandle HoldFolderExactly(const std::string& path, const SECURITY_ATTRIBUTES* security = nullptr,
                              bool* made = nullptr);
-
-// Marks the open `file` (opened with DELETE) for deletion when its last handle closes, or takes
-// the mark back: the file acted on is the one the handle holds, whatever its name has become. A
-// folder that holds anything refuses the mark.
-bool MarkForDeletion(HANDLE file, bool deleted = true);
 
 // The file at `path` for writing from its start, sharing nothing: the existing one by the rule
 // above, else a new one. Nothing that stands at the name is written through, and a link there

@@ -3,8 +3,9 @@
 // would be loaded before any code of ours runs, and what they import in turn with them (Wine
 // took shlwapi's shcore from the program's folder). Each entry below stands in for the
 // import-table slot that a call through the system's headers jumps through. The functions of
-// Vista that user32 and kernel32 have (declared in LateImports.h) are found the same way, so
-// that the program still starts where they are missing.
+// Vista that user32 and kernel32 have, and ntdll's native calls (declared in LateImports.h), are
+// found the same way, so that the program still starts where they are missing and imports
+// nothing beyond its five DLLs.
 
 #include "platform/LateImports.h"
 
@@ -88,6 +89,34 @@ DWORD WINAPI LateGetFinalPathNameByHandleW(HANDLE file, LPWSTR path, DWORD size,
     static const auto f = SystemFunction<decltype(&GetFinalPathNameByHandleW)>("kernel32.dll", "GetFinalPathNameByHandleW");
     return f ? f(file, path, size, flags) : 0;
 }
+
+BOOL WINAPI LateGetFileInformationByHandleEx(HANDLE file, int informationClass, LPVOID information, DWORD size) {
+    static const auto f =
+        SystemFunction<decltype(&GetFileInformationByHandleEx)>("kernel32.dll", "GetFileInformationByHandleEx");
+    return f ? f(file, informationClass, information, size) : FALSE;
+}
+
+// STATUS_PROCEDURE_NOT_FOUND: what a call of a function the system lacks answers.
+constexpr LONG kNoSuchCall = static_cast<LONG>(0xC000007A);
+
+LONG WINAPI LateNtCreateFile(HANDLE* file, ACCESS_MASK access, void* attributes, void* status,
+                             LARGE_INTEGER* allocation, ULONG fileAttributes, ULONG share, ULONG disposition,
+                             ULONG options, void* extended, ULONG extendedSize) {
+    static const auto f = SystemFunction<decltype(&NtCreateFile)>("ntdll.dll", "NtCreateFile");
+    return f ? f(file, access, attributes, status, allocation, fileAttributes, share, disposition, options, extended,
+                 extendedSize)
+             : kNoSuchCall;
+}
+
+LONG WINAPI LateNtSetInformationFile(HANDLE file, void* status, void* information, ULONG size, int informationClass) {
+    static const auto f = SystemFunction<decltype(&NtSetInformationFile)>("ntdll.dll", "NtSetInformationFile");
+    return f ? f(file, status, information, size, informationClass) : kNoSuchCall;
+}
+
+ULONG WINAPI LateRtlNtStatusToDosError(LONG status) {
+    static const auto f = SystemFunction<decltype(&RtlNtStatusToDosError)>("ntdll.dll", "RtlNtStatusToDosError");
+    return f ? f(status) : ERROR_PROC_NOT_FOUND;
+}
 }  // namespace
 
 // The slots' names are those the import libraries give them (stdcall, 32-bit).
@@ -112,6 +141,13 @@ void* g_SetFileInformationByHandle __asm__("__imp__SetFileInformationByHandle@16
     reinterpret_cast<void*>(&LateSetFileInformationByHandle);
 void* g_GetFinalPathNameByHandleW __asm__("__imp__GetFinalPathNameByHandleW@16") =
     reinterpret_cast<void*>(&LateGetFinalPathNameByHandleW);
+void* g_GetFileInformationByHandleEx __asm__("__imp__GetFileInformationByHandleEx@16") =
+    reinterpret_cast<void*>(&LateGetFileInformationByHandleEx);
+void* g_NtCreateFile __asm__("__imp__NtCreateFile@44") = reinterpret_cast<void*>(&LateNtCreateFile);
+void* g_NtSetInformationFile __asm__("__imp__NtSetInformationFile@20") =
+    reinterpret_cast<void*>(&LateNtSetInformationFile);
+void* g_RtlNtStatusToDosError __asm__("__imp__RtlNtStatusToDosError@4") =
+    reinterpret_cast<void*>(&LateRtlNtStatusToDosError);
 }
 
 // The import libraries' stubs, which jump through the slots. Optimised across files, the
@@ -131,4 +167,8 @@ __asm__(".text\n"
         LATE_STUB("ShutdownBlockReasonDestroy@4")
         LATE_STUB("QueryFullProcessImageNameA@16")
         LATE_STUB("SetFileInformationByHandle@16")
-        LATE_STUB("GetFinalPathNameByHandleW@16"));
+        LATE_STUB("GetFinalPathNameByHandleW@16")
+        LATE_STUB("GetFileInformationByHandleEx@16")
+        LATE_STUB("NtCreateFile@44")
+        LATE_STUB("NtSetInformationFile@20")
+        LATE_STUB("RtlNtStatusToDosError@4"));

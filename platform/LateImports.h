@@ -12,7 +12,19 @@ __declspec(dllimport) BOOL WINAPI QueryFullProcessImageNameA(HANDLE process, DWO
 constexpr int kFileBasicInfo = 0;
 constexpr int kFileRenameInfo = 3;
 constexpr int kFileDispositionInfo = 4;
+constexpr int kFileAttributeTagInfo = 9;
 __declspec(dllimport) BOOL WINAPI SetFileInformationByHandle(HANDLE file, int informationClass, LPVOID information,
                                                              DWORD size);
+__declspec(dllimport) BOOL WINAPI GetFileInformationByHandleEx(HANDLE file, int informationClass, LPVOID information,
+                                                               DWORD size);
 __declspec(dllimport) DWORD WINAPI GetFinalPathNameByHandleW(HANDLE file, LPWSTR path, DWORD size, DWORD flags);
+// The native calls of ntdll that open and rename relative to a held folder, which no A or W
+// function does. `attributes` is an OBJECT_ATTRIBUTES, `status` an IO_STATUS_BLOCK; the result
+// an NTSTATUS, negative on failure.
+__declspec(dllimport) LONG WINAPI NtCreateFile(HANDLE* file, ACCESS_MASK access, void* attributes, void* status,
+                                               LARGE_INTEGER* allocation, ULONG fileAttributes, ULONG share,
+                                               ULONG disposition, ULONG options, void* extended, ULONG extendedSize);
+__declspec(dllimport) LONG WINAPI NtSetInformationFile(HANDLE file, void* status, void* information, ULONG size,
+                                                       int informationClass);
+__declspec(dllimport) ULONG WINAPI RtlNtStatusToDosError(LONG status);
 }

@@ -34,11 +34,6 @@ bool Missing(DWORD error) {
 
 enum class Opened { Held, Missing, NotAsNamed, InUse };
 
-DWORD AttributesOf(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(file, &info) ? info.dwFileAttributes : 0;
-}
-
 // Changes the read-only mark of `path` by name, while a handle checked as named keeps the file
 // from being renamed, deleted or swapped. True when it was `from` and is now the other way.
 bool FlipReadOnlyByName(const std::string& path, bool from) {

@@ -164,6 +164,23 @@ bool MakeHostLink(const std::string& link, const std::string& target) {
     return StartOnHost(L"/bin/ln -s " + Quoted(from) + L" " + Quoted(to)) && WaitFor([&] { return Exists(link); });
 }
 
+bool MakeHostHardLink(const std::string& link, const std::string& target) {
+    const std::wstring from = UnixName(Wide(target)), to = UnixName(Wide(link));
+    if (from.empty() || to.empty() || Exists(link)) return false;
+    return StartOnHost(L"/bin/ln " + Quoted(from) + L" " + Quoted(to)) && WaitFor([&] { return Exists(link); });
+}
+
+bool MoveOnHost(const std::string& from, const std::string& to) {
+    const std::wstring source = UnixName(Wide(from)), target = UnixName(Wide(to));
+    if (source.empty() || target.empty() || Exists(to)) return false;
+    return StartOnHost(L"/bin/mv " + Quoted(source) + L" " + Quoted(target)) &&
+           WaitFor([&] { return !Exists(from) && Exists(to); });
+}
+
+bool SwapForHostLink(const std::string& folder, const std::string& movedTo, const std::string& target) {
+    return MoveOnHost(folder, movedTo) && MakeHostLink(folder, target);
+}
+
 bool RemoveHostLink(const std::string& link) { return RemoveHostLink(Wide(link)); }
 
 bool RemoveHostLink(const std::wstring& link) {

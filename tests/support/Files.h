@@ -29,6 +29,15 @@ bool StartOnHost(std::string commandLine);
 // Wine shows a link to a folder as a reparse point, one to a file as a plain file, and deletes a
 // file link's target, not the link. True once the link shows; false after a timeout.
 bool MakeHostLink(const std::string& link, const std::string& target);
+// A hard link made from the Linux side: `link` (which must not exist) becomes another name of the
+// existing file `target`, which Wine shows as a hard link. True once it shows.
+bool MakeHostHardLink(const std::string& link, const std::string& target);
+// `from` moved to `to` (which must not exist) from the Linux side; true once it shows there.
+bool MoveOnHost(const std::string& from, const std::string& to);
+// The folder at `folder` moved to `movedTo` from the Linux side, which knows no share modes (so a
+// folder the programs hold moves too), and a link to `target` made in its place, as a hostile
+// user would swap it. True once the link shows.
+bool SwapForHostLink(const std::string& folder, const std::string& movedTo, const std::string& target);
 // Takes such a link away, never what it points to; true once it is gone. RemoveTree leaves a
 // folder link's target alone by itself, but a file link must go this way before it.
 bool RemoveHostLink(const std::string& link);
