@@ -90,16 +90,19 @@ void CSetupDlg::OnOK() {
         ErrorModeScope quiet;
         ComInit com;
         std::string installRoot;
-        // Outside program files the root is held through the run, so that it cannot be swapped;
-        // one that others could change gets none of the titles.
-        FileHandle heldRoot;
+        // The root is held through the run, so that it cannot be swapped. Outside program files one
+        // that others could change gets none of the titles, and one that cannot be used tells each.
+        HeldFolder heldRoot;
+        bool rootUnusable = false;
         const bool inProgramFiles = GetProgramFilesDir(installRoot) == ERROR_SUCCESS;
         if (inProgramFiles) {
-            installRoot = paths::InstallRoot(installRoot);
-            CreateDirectoryTree(installRoot);
+            // The program-files folder is the administrators' own, taken as the registry names it.
+            const std::string programFiles = installRoot;
+            installRoot = paths::InstallRoot(programFiles);
+            if (CreateDirectoryTree(programFiles)) heldRoot = HoldInstallRoot(installRoot, true);
         } else {
             installRoot = paths::InstallRoot(GetWindowsDrive());
-            heldRoot = adminonly::HoldRoot(installRoot);
+            heldRoot = adminonly::HoldRoot(installRoot, &rootUnusable);
         }
         const std::string sourceRoot = GetSourceRoot();
         // Between pieces of work the notice answers and repaints; nothing else can start here,
@@ -113,7 +116,11 @@ void CSetupDlg::OnOK() {
             const CatalogueEntry& e = kCatalogue[i];
             // The entry that is not copied, the demo, is always installed: it runs from the
             // medium under its own name, so its shortcut points there.
-            if (e.copyFiles && !copied(i)) continue;
+            if (e.copyFiles && !copied(i)) {
+                if (rootUnusable && this->*kInstall[i])
+                    AfxMessageBox(LoadResString(IDS_INSTALL_FAILED, {this->*kTitles[i], installRoot + e.folder}));
+                continue;
+            }
             m_strReadAhead.clear();
             for (int next = i + 1; next < kEntryCount && m_strReadAhead.empty() && !sourceRoot.empty(); ++next)
                 if (copied(next)) m_strReadAhead = paths::ProgramFile(sourceRoot, kCatalogue[next].folder);

@@ -6,6 +6,7 @@
 
 #include "install/Catalogue.h"
 #include "platform/Dialog.h"
+#include "platform/HeldFolder.h"
 
 class CSetupDlg : public CDialog {
 public:
@@ -17,12 +18,18 @@ public:
     virtual std::string GetSourceRoot();
     virtual std::string GetWindowsDrive();
     virtual std::string GetProgramsFolder();
+    // Writes the shortcut `linkPath`, a file in the held `folder`, without writing through any
+    // file at its name.
     virtual HRESULT CreateShortcut(const std::string& description, const std::string& target,
-                                   const std::string& linkPath, const std::string& iconPath,
-                                   const std::string& arguments);
+                                   const HeldFolder& folder, const std::string& linkPath,
+                                   const std::string& iconPath, const std::string& arguments);
     virtual BOOL CreateDirectoryTree(const std::string& path);
     virtual BOOL DirectoryExists(const std::string& path);
     virtual BOOL MakeDirectory(const std::string& path);
+    // The install root (a folder with its trailing separator) opened in the folder it is in, taken
+    // as it is, and held; made when `make` says so. One that cannot be opened is told as a path
+    // that fails.
+    HeldFolder HoldInstallRoot(const std::string& installRoot, bool make);
     virtual std::string InstallTitle(std::string sourceRoot, std::string installRoot,
                                      std::string folderName, std::string displayName,
                                      BOOL copyFiles);

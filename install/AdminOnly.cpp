@@ -4,7 +4,6 @@
 #include <sddl.h>
 
 #include "install/Catalogue.h"
-#include "platform/ExactOpen.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
@@ -63,12 +62,13 @@ void EnableTakeOwnership() {
         AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr);
 }
 
-// The existing file or folder at `path` owned by Administrators with the root's DACL, unless it
-// is so already; every step through a handle opened by the exact rule. True when it is not there.
-bool MakeAdministratorsOnly(const std::string& path, bool folder) {
-    const DWORD flags = folder ? FILE_FLAG_BACKUP_SEMANTICS : 0;
+// The existing file or folder `name` in `parent` owned by Administrators with the root's DACL,
+// unless it is so already; every step through a handle opened there by the level rule. True when
+// it is not there.
+bool MakeAdministratorsOnly(const HeldFolder& parent, const char* name, bool folder) {
+    const DWORD options = folder ? kFolderOnly : kFileOnly;
     {
-        const FileHandle read = OpenExactly(path, READ_CONTROL, kShareAllButDelete, OPEN_EXISTING, flags);
+        const FileHandle read = parent.Open(name, READ_CONTROL, kShareAllButDelete, kOpen, options);
         const DWORD error = GetLastError();
         if (read && OnlyAdministratorsWrite(read.get())) return true;
         if (!read && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) return true;
@@ -85,47 +85,60 @@ bool MakeAdministratorsOnly(const std::string& path, bool folder) {
         !GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted))
         return false;
     // The owner first: as owner it may then write the DACL, which may give it nothing yet.
-    const FileHandle owner = OpenExactly(path, WRITE_OWNER, kShareAllButDelete, OPEN_EXISTING, flags);
+    const FileHandle owner = parent.Open(name, WRITE_OWNER, kShareAllButDelete, kOpen, options);
     if (!owner || SetSecurityInfo(owner.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, administrators, nullptr,
                                   nullptr, nullptr) != ERROR_SUCCESS)
         return false;
     // The DACL is set against the one there, which is read for it.
-    const FileHandle access = OpenExactly(path, WRITE_DAC | READ_CONTROL, kShareAllButDelete, OPEN_EXISTING, flags);
+    const FileHandle access = parent.Open(name, WRITE_DAC | READ_CONTROL, kShareAllButDelete, kOpen, options);
     return access && SetSecurityInfo(access.get(), SE_FILE_OBJECT,
                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                                      nullptr, dacl, nullptr) == ERROR_SUCCESS;
 }
 
-// Every folder and file of ours that may already lie in the root.
-bool OursAreAdministratorsOnly(const std::string& root) {
+// Every folder and file of ours that may already lie in the held `root`.
+bool OursAreAdministratorsOnly(const HeldFolder& root) {
     for (const CatalogueEntry& e : kCatalogue) {
         if (!e.copyFiles) continue;
-        if (!MakeAdministratorsOnly(root + e.folder, true) ||
-            !MakeAdministratorsOnly(paths::ProgramFile(root, e.folder), false) ||
-            !MakeAdministratorsOnly(paths::IconFile(root, e.folder), false))
+        if (!MakeAdministratorsOnly(root, e.folder, true)) return false;
+        const HeldFolder title = root.Folder(e.folder, kOpen);
+        if (!title) {
+            if (GetLastError() == ERROR_FILE_NOT_FOUND) continue;
+            return false;
+        }
+        if (!MakeAdministratorsOnly(title, (std::string(e.folder) + paths::kProgramExt).c_str(), false) ||
+            !MakeAdministratorsOnly(title, (std::string(e.folder) + paths::kIconExt).c_str(), false))
             return false;
     }
-    return MakeAdministratorsOnly(root + paths::kRemoverFile, false);
+    return MakeAdministratorsOnly(root, paths::kRemoverFile, false);
 }
 }  // namespace
 
 namespace adminonly {
-FileHandle HoldRoot(const std::string& root) {
+HeldFolder HoldRoot(const std::string& root, bool* unusable) {
+    if (unusable) *unusable = false;
     const std::string folder = root.size() > 3 && root.back() == '\\' ? root.substr(0, root.size() - 1) : root;
+    std::string name;
+    const HeldFolder base = HeldFolder::BaseOf(folder, &name);
     LocalMemory descriptor;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kDacl, SDDL_REVISION_1, descriptor.put(), nullptr))
         return {};
     SECURITY_ATTRIBUTES security{sizeof security, descriptor.get(), FALSE};
-    bool made = false;
-    FileHandle held = HoldFolderExactly(folder, &security, &made);
+    HeldFolder held = base ? base.Folder(name.c_str(), kOpenOrCreate, HeldFolder::kHoldAccess,
+                                         HeldFolder::kHoldShare, &security)
+                           : HeldFolder();
     const DWORD error = GetLastError();
-    if (held && (made || (MakeAdministratorsOnly(folder, true) && OursAreAdministratorsOnly(root)))) return held;
+    if (held && (held.made() || (MakeAdministratorsOnly(base, name.c_str(), true) && OursAreAdministratorsOnly(held))))
+        return held;
     held.reset();
-    // A root that cannot be made at all is a path like any other that fails.
-    if (error != kNotAsNamed && GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+    // A root that cannot be made at all, or a drive that cannot be opened or told where it is, is a
+    // path like any other that fails.
+    if (!base || (error != kNotAsNamed && GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES)) {
+        if (unusable) *unusable = true;
         AfxMessageBox(IDS_INVALID_PATH);
-    else
+    } else {
         AfxMessageBox(LoadResString(IDS_FOLDER_WRITABLE, {folder}));
+    }
     return {};
 }
 }  // namespace adminonly

@@ -8,14 +8,17 @@
 
 #include <string>
 
-#include "platform/Handles.h"
+#include "platform/HeldFolder.h"
 
 namespace adminonly {
-// Makes `root` (a folder on the drive's root) with a protected DACL: Administrators and SYSTEM
-// full control, Users read and execute, inherited by all that is made in it, nothing from the
-// drive. A root that is there already, and every folder and file of ours in it, is taken only
-// when it is owned by Administrators or SYSTEM and no one else can write it; otherwise each is
-// first given that owner and that DACL. Held open while the handle lives; empty when the root
-// cannot be used, and the user has been told why once.
-FileHandle HoldRoot(const std::string& root);
+// Makes `root` (a folder on the drive's root, with its trailing separator) with a protected DACL:
+// Administrators and SYSTEM full control, Users read and execute, inherited by all that is made
+// in it, nothing from the drive. The folder it is in is the base, taken as it is; the root and
+// everything of ours below it are opened level by level in their held parents. A root that is
+// there already, and every folder and file of ours in it, is taken only when it is owned by
+// Administrators or SYSTEM and no one else can write it; otherwise each is first given that owner
+// and that DACL. Held open while the handle lives; empty when the root cannot be used, and the
+// user has been told why once: as a path that fails (then `unusable` is set) or as a folder
+// others could change.
+HeldFolder HoldRoot(const std::string& root, bool* unusable = nullptr);
 }  // namespace adminonly

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/ExactOpen.h"
 #include "platform/Handles.h"
 
 namespace {
@@ -48,48 +47,29 @@ bool WaitPumping(HANDLE object, DWORD ms, void (*pump)()) {
 // A run that was ended (a crash, the task manager, a power cut) leaves its copy under way
 // beside the target; it goes before it can take the room the new copy needs. A copy that another
 // setup still writes is open and shares nothing, so it cannot be deleted. One that cannot go
-// stays, and the copy takes another name.
-void RemoveLeftovers(const std::string& folder) {
+// stays, and the copy takes another name. The folder is listed by its path; what is found there is
+// opened in the held folder.
+void RemoveLeftovers(const HeldFolder& folder, const std::string& path) {
     WIN32_FIND_DATAA found;
-    FindHandle find(FindFirstFileA((folder + "~???.tmp").c_str(), &found));
+    FindHandle find(FindFirstFileA((path + "~???.tmp").c_str(), &found));
     if (!find) return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsCopyName(found.cFileName))
-            DeleteFileA((folder + found.cFileName).c_str());
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY || !IsCopyName(found.cFileName)) continue;
+        const FileHandle file = folder.Open(found.cFileName, DELETE, 0, kOpen, kFileOnly);
+        if (file) MarkForDeletion(file.get());
     } while (FindNextFileA(find.get(), &found));
 }
 
-// A new, empty file of its own in `folder`, deleted again unless it is kept. Its name is no
-// longer than the shortest installed file's, "Zig2.exe", so that a folder with room for the
-// target has room for it.
+// A new, empty file of its own in `folder`, deleted again through its handle unless it is kept.
+// Its name is no longer than the shortest installed file's, "Zig2.exe", so that a folder with
+// room for the target has room for it.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::string& folder, bool exact) {
-        DWORD n = GetTickCount() ^ GetCurrentProcessId();
-        for (int tries = 0; tries < 0x1000; ++tries, ++n) {
-            char name[16];
-            wsprintfA(name, "~%03lX.tmp", n & 0xFFF);
-            const std::string path = folder + name;
-            m_file.reset(CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-            // Made elsewhere than named: it goes again, by its handle.
-            if (m_file && exact && !IsExactly(m_file.get(), path)) {
-                MarkForDeletion(m_file.get());
-                m_file.reset();
-                m_error = kNotAsNamed;
-                return;
-            }
-            if (m_file) {
-                m_path = path;
-                return;
-            }
-            m_error = GetLastError();
-            if (m_error != ERROR_FILE_EXISTS && m_error != ERROR_ALREADY_EXISTS) return;
-        }
+    explicit TemporaryFile(const HeldFolder& folder) : m_file(folder.NewTemporary(&m_name)) {
+        if (!m_file) m_error = GetLastError();
     }
     ~TemporaryFile() {
-        m_file.reset();
-        if (!m_path.empty()) DeleteFileA(m_path.c_str());
+        if (m_file && !m_kept) MarkForDeletion(m_file.get());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -98,15 +78,14 @@ public:
     // Why no file could be made.
     DWORD error() const { return m_error; }
     HANDLE handle() const { return m_file.get(); }
-    const std::string& path() const { return m_path; }
-    void Close() { m_file.reset(); }
     // It has become another file: nothing is left to delete.
-    void Kept() { m_path.clear(); }
+    void Kept() { m_kept = true; }
 
 private:
+    std::string m_name;
     FileHandle m_file;
-    std::string m_path;
     DWORD m_error = ERROR_SUCCESS;
+    bool m_kept = false;
 };
 
 // The cause of a failed write, flush or replace at the target, from the system's error.
@@ -356,40 +335,22 @@ private:
 
 // Whether `target` is the very file `source` is (the same volume and file index), as when the
 // disc's files were copied into the install root and the setup started from there.
-bool IsSameFile(const BY_HANDLE_FILE_INFORMATION& source, const std::string& target) {
-    FileHandle file(CreateFileA(target.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    return file && GetFileInformationByHandle(file.get(), &info) &&
-           info.dwVolumeSerialNumber == source.dwVolumeSerialNumber &&
-           info.nFileIndexHigh == source.nFileIndexHigh && info.nFileIndexLow == source.nFileIndexLow;
+bool IsSameFile(const BY_HANDLE_FILE_INFORMATION& source, const BY_HANDLE_FILE_INFORMATION& target) {
+    return target.dwVolumeSerialNumber == source.dwVolumeSerialNumber &&
+           target.nFileIndexHigh == source.nFileIndexHigh && target.nFileIndexLow == source.nFileIndexLow;
 }
 
-// Read-only is taken off an existing target so that it can be replaced, as Windows replaces no
-// read-only file; what it was comes back if the replace fails.
-class WritableForReplace {
-public:
-    explicit WritableForReplace(const std::string& path)
-        : m_path(path), m_attributes(GetFileAttributesA(path.c_str())) {
-        if (m_attributes != INVALID_FILE_ATTRIBUTES && (m_attributes & FILE_ATTRIBUTE_READONLY))
-            SetFileAttributesA(m_path.c_str(), m_attributes & ~FILE_ATTRIBUTE_READONLY);
-        else
-            m_attributes = INVALID_FILE_ATTRIBUTES;
-    }
-    void Restore() {
-        if (m_attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(m_path.c_str(), m_attributes);
-    }
+// Gives `name` in `folder` the attributes `attributes`, through a handle opened there.
+void SetAttributesAt(const HeldFolder& folder, const std::string& name, DWORD attributes) {
+    const FileHandle file = folder.OpenAttributes(name.c_str(), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (file) SetAttributesOf(file.get(), attributes);
+}
 
-private:
-    const std::string m_path;
-    DWORD m_attributes;
-};
-
-// Puts `from` in the place of `to`, trying again while something holds either for a moment.
-CopyOutcome Replace(const std::string& from, const std::string& to, void (*pump)()) {
+// Puts the open `copy` in the place of `name` in `folder`, trying again while something holds the
+// file there for a moment.
+CopyOutcome Replace(HANDLE copy, const HeldFolder& folder, const std::string& name, void (*pump)()) {
     for (int tries = 1;; ++tries) {
-        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return CopyOutcome::Copied;
+        if (folder.MoveHere(copy, name.c_str(), true)) return CopyOutcome::Copied;
         const DWORD error = GetLastError();
         if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return TargetFailure(error);
         if (tries == kReplaceTries) return CopyOutcome::InUse;
@@ -398,10 +359,11 @@ CopyOutcome Replace(const std::string& from, const std::string& to, void (*pump)
 }
 }  // namespace
 
-CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)(), bool exact) {
+CopyOutcome ReplaceWithCopy(const std::string& source, const HeldFolder& folder, const std::string& target,
+                            void (*pump)()) {
     const std::size_t separator = target.find_last_of('\\');
     if (separator == std::string::npos) return CopyOutcome::TargetFailed;
-    const std::string folder = target.substr(0, separator + 1);
+    const std::string name = target.substr(separator + 1);
 
     FileHandle from = NextFile().Take(source, pump);
     if (!from)
@@ -409,29 +371,38 @@ CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target
                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!from || !GetFileInformationByHandle(from.get(), &info)) return CopyOutcome::SourceUnreadable;
-    // Already in place: a copy would only fail to replace the file it reads.
-    if (IsSameFile(info, target)) return CopyOutcome::Copied;
-
-    // A link put in the target's place would be replaced, but its target read and changed first.
-    if (exact && !OpenExactly(target, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              OPEN_EXISTING) && GetLastError() == kNotAsNamed)
-        return CopyOutcome::TargetFailed;
-    RemoveLeftovers(folder);
-    TemporaryFile copy(folder, exact);
+    BY_HANDLE_FILE_INFORMATION there = {};
+    {
+        const FileHandle existing = folder.Open(name.c_str(), FILE_READ_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen);
+        // A link put in the target's place would be replaced, but what it leads to read first.
+        if (!existing && GetLastError() == kNotAsNamed) return CopyOutcome::TargetFailed;
+        if (existing && GetFileInformationByHandle(existing.get(), &there)) {
+            // Already in place: a copy would only fail to replace the file it reads.
+            if (IsSameFile(info, there)) return CopyOutcome::Copied;
+            // The mark belongs to the file, which has other names than ours: it is not ours to clear.
+            if ((there.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && there.nNumberOfLinks > 1)
+                return CopyOutcome::TargetFailed;
+        }
+    }
+    const DWORD old = there.dwFileAttributes;
+    RemoveLeftovers(folder, target.substr(0, separator + 1));
+    TemporaryFile copy(folder);
     if (!copy) return TargetFailure(copy.error());
     const ULONGLONG size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     const CopyOutcome written = CopyJob(from.get(), copy.handle(), size, info.ftLastWriteTime).Run(pump);
     if (written != CopyOutcome::Copied) return written;
-    copy.Close();
     // The attributes are set while the copy is writable: Wine run by a user stores hidden and
     // system only on a file that the user may write.
-    const DWORD attributes = info.dwFileAttributes & kKeptAttributes;
-    SetFileAttributesA(copy.path().c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    SetAttributesOf(copy.handle(), info.dwFileAttributes & kKeptAttributes);
 
-    WritableForReplace old(target);
-    const CopyOutcome replaced = Replace(copy.path(), target, pump);
+    // Read-only is taken off the installed copy so that it can be replaced, as Windows replaces no
+    // read-only file; what it was comes back if the replace fails.
+    const bool readOnly = old & FILE_ATTRIBUTE_READONLY;
+    if (readOnly) SetAttributesAt(folder, name, old & ~FILE_ATTRIBUTE_READONLY);
+    const CopyOutcome replaced = Replace(copy.handle(), folder, name, pump);
     if (replaced != CopyOutcome::Copied) {
-        old.Restore();
+        if (readOnly) SetAttributesAt(folder, name, old);
         return replaced;
     }
     copy.Kept();

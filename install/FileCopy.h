@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/HeldFolder.h"
+
 // How a copy ended; each failure names the side it failed on, so that the user is told the cause.
 enum class CopyOutcome {
     Copied,
@@ -14,14 +16,15 @@ enum class CopyOutcome {
     TargetFailed,      // anything else at the target
 };
 
-// Copies `source` to `target` with its bytes, its time of last writing and its attributes other
-// than read-only; the copy stays writable. On any failure (a read or a write that fails, a copy
+// Copies `source` to `target`, a file in the held `folder` (its full path, whose last part is the
+// file's name there), with its bytes, its time of last writing and its attributes other than
+// read-only; the copy stays writable. The copy is made in `folder` and put in the target's place
+// by its handle, so no file at that name is written through; one that is not where `folder` says
+// (a link) fails the copy at the target. On any failure (a read or a write that fails, a copy
 // shorter than its source, a target that cannot be replaced) `target` is left as it was and
 // nothing else is left beside it. `pump`, when given, is called at least every 100 ms of copying.
-// With `exact`, for a folder other users may have been at, the copy and the target are where
-// their paths say (platform/ExactOpen.h), or the copy fails at the target; the caller holds the
-// folder.
-CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)(), bool exact = false);
+CopyOutcome ReplaceWithCopy(const std::string& source, const HeldFolder& folder, const std::string& target,
+                            void (*pump)());
 
 // Starts reading the first bytes of `source` on the copy's thread and returns at once, so that a
 // disc goes on delivering while the caller does other work. The next ReplaceWithCopy ends it,

@@ -12,7 +12,7 @@
 #include "install/PathText.h"
 #include "install/RemoverCopy.h"
 #include "install/UninstallEntry.h"
-#include "platform/ExactOpen.h"
+#include "platform/HeldFolder.h"
 #include "platform/Handles.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
@@ -43,22 +43,72 @@ std::string WithoutTrailingSeparator(std::string path) {
     return path;
 }
 
-// Each level of the menu folder, from the Programs folder down, made by `ops` if need be (a level
-// that cannot be made is told as such) and held by the exact rule before the next is made inside
-// it; false at the first that is not as named, or cannot be made. The user's own Start menu is
-// the user's to change: a level turned into a link would have the setup make folders and write
-// into whatever it points to.
-bool HoldMenuFolders(CSetupDlg& ops, const std::string& programs, const std::string& menuFolder,
-                     FileHandle (&held)[3]) {
-    std::size_t end = programs.size();
-    for (FileHandle& level : held) {
-        const std::string path = menuFolder.substr(0, end);
-        if (!ops.DirectoryExists(path) && !ops.MakeDirectory(path)) return false;
-        level = HoldFolderExactly(path);
-        if (!level) return false;
-        end = menuFolder.find('\\', end + 1);
+// The level `path` (its full path) in the held `parent`, made when `disposition` allows it and it
+// is not there. One that is not there and cannot be made, or whose path passes 259 characters, is
+// told as a path that fails; one that is there as something else (a file, a link) is not told
+// here: what needs it tells its own failure.
+HeldFolder Level(const HeldFolder& parent, const std::string& path, Disposition disposition) {
+    const std::string level = WithoutTrailingSeparator(path);
+    HeldFolder held;
+    if (level.size() <= kMaxPathChars) held = parent.Folder(level.substr(level.rfind('\\') + 1).c_str(), disposition);
+    const DWORD error = held || level.size() > kMaxPathChars ? ERROR_SUCCESS : GetLastError();
+    if (!held && error != kNotAsNamed && error != ERROR_DIRECTORY) AfxMessageBox(IDS_INVALID_PATH);
+    return held;
+}
+
+// Writes `bytes` to a new file of its own in `folder` and puts it over `name` there by its handle:
+// no file at that name is written through, and a link there is left alone. ERROR_SUCCESS, or why not.
+DWORD WriteNewOver(const HeldFolder& folder, const char* name, const std::string& bytes) {
+    {
+        const FileHandle existing = folder.Open(name, FILE_READ_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen);
+        if (!existing && GetLastError() == kNotAsNamed) return kNotAsNamed;
     }
-    return true;
+    std::string temporary;
+    const FileHandle file = folder.NewTemporary(&temporary);
+    if (!file) return GetLastError();
+    DWORD written = 0;
+    if (::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size() && folder.MoveHere(file.get(), name, true))
+        return ERROR_SUCCESS;
+    const DWORD error = GetLastError();
+    MarkForDeletion(file.get());
+    return error ? error : ERROR_WRITE_FAULT;
+}
+
+// The title's menu folder in the user's own Start menu, each level below the Programs folder made
+// if need be and held before the next is opened in it, and the title's shortcut written there:
+// the menu folder with its trailing separator, or empty when there is none, each failure told
+// once. The user's Start menu is the user's to change (a level turned into a link would have the
+// setup make folders and write into whatever it points to); all the work there is done here.
+std::string MakeMenuEntry(CSetupDlg& ops, const std::string& displayName, const std::string& program,
+                          const std::string& icon) {
+    const std::string programs = ops.GetProgramsFolder();
+    const std::string menuFolder = paths::MenuFolder(programs, displayName);
+    const std::string link = paths::ShortcutFile(menuFolder, displayName);
+    // Without it the menu folder would land at the root of the current drive, the medium.
+    if (programs.empty()) {
+        AfxMessageBox(IDS_SHORTCUT_FAILED);
+        return {};
+    }
+    if (link.size() > kMaxPathChars) {
+        AfxMessageBox(IDS_INVALID_PATH);
+        return {};
+    }
+    // The Programs folder is taken as the shell gives it, wherever it lies.
+    const HeldFolder base = HeldFolder::Base(programs);
+    const HeldFolder group =
+        base ? Level(base, programs + "\\" + paths::kMakerFolder, kOpenOrCreate) : HeldFolder();
+    // A file in the group's place leaves the title's folder nowhere to be made.
+    if (base && !group && GetLastError() == ERROR_DIRECTORY) AfxMessageBox(IDS_INVALID_PATH);
+    const HeldFolder folder = group ? Level(group, menuFolder, kOpenOrCreate) : HeldFolder();
+    if (!folder) {
+        // Told as a shortcut that cannot be made; the folder is left as it is.
+        AfxMessageBox(IDS_SHORTCUT_FAILED);
+        return {};
+    }
+    ops.CreateShortcut(displayName, program, folder, link, icon, paths::kShortcutArguments);
+    return menuFolder + "\\";
 }
 
 // The drive letter part of a directory: everything before the first colon.
@@ -118,8 +168,8 @@ std::string CSetupDlg::GetWindowsDrive() {
 std::string CSetupDlg::GetProgramsFolder() { return pathtext::ProgramsMenuFolder(); }
 
 HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::string& target,
-                                  const std::string& linkPath, const std::string& iconPath,
-                                  const std::string& arguments) {
+                                  const HeldFolder& folder, const std::string& linkPath,
+                                  const std::string& iconPath, const std::string& arguments) {
     // Each failed step is told, and the link is still written as far as it goes.
     auto report = [](HRESULT status) {
         if (FAILED(status)) AfxMessageBox(IDS_SHORTCUT_FAILED);
@@ -141,7 +191,7 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
 
     if (linkPath.size() > kMaxPathChars) return report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
     // Saved by path, the link would be written wherever the name leads by then: it is saved into
-    // memory, and its bytes into the file opened and checked here.
+    // memory, and its bytes into a file of its own in the held folder.
     ComPtr<IStream> memory;
     hr = CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream**>(memory.put_void()));
     if (SUCCEEDED(hr)) hr = persist->Save(memory.get(), TRUE);
@@ -153,13 +203,8 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
     if (SUCCEEDED(hr)) hr = memory->Read(&bytes[0], static_cast<ULONG>(bytes.size()), &read);
     if (SUCCEEDED(hr) && read != bytes.size()) hr = E_FAIL;
     if (FAILED(hr)) return report(hr);
-    const FileHandle file = WriteExactly(linkPath);
-    DWORD written = 0;
-    if (!file || !::WriteFile(file.get(), bytes.data(), read, &written, nullptr) || written != read) {
-        const DWORD error = GetLastError();
-        return report(HRESULT_FROM_WIN32(error ? error : ERROR_WRITE_FAULT));
-    }
-    return S_OK;
+    const DWORD error = WriteNewOver(folder, linkPath.substr(linkPath.rfind('\\') + 1).c_str(), bytes);
+    return error == ERROR_SUCCESS ? S_OK : report(HRESULT_FROM_WIN32(error));
 }
 
 BOOL CSetupDlg::CreateDirectoryTree(const std::string& path) {
@@ -195,6 +240,12 @@ BOOL CSetupDlg::MakeDirectory(const std::string& path) {
     return FALSE;
 }
 
+HeldFolder CSetupDlg::HoldInstallRoot(const std::string& installRoot, bool make) {
+    // The folder the root is in is the base, program files or a drive's root, taken as it is.
+    std::string name;
+    return Level(HeldFolder::BaseOf(installRoot, &name), installRoot, make ? kOpenOrCreate : kOpen);
+}
+
 std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installRoot,
                                     std::string folderName, std::string displayName,
                                     BOOL copyFiles) {
@@ -212,30 +263,22 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         AfxMessageBox(IDS_INVALID_PATH);
         return {};
     }
-    // Outside program files every user may have been at the root before: nothing there is
-    // made or written through a link (the run holds the root itself).
-    std::string programFiles;
-    const bool exact = GetProgramFilesDir(programFiles) != ERROR_SUCCESS || installRoot != paths::InstallRoot(programFiles);
     // Whether the program and the icon are in place from this run.
     bool programCopied = false, iconCopied = false;
     if (copyFiles) {
         // A title whose files could not be copied is told once, by the first failure's cause;
-        // its shortcut is made all the same.
+        // its shortcut is made all the same. Each level is opened in the one above it, so nothing
+        // is made or written through a link; the root itself is the run's to make.
         const std::string folder = installRoot + folderName;
-        FileHandle held;
-        if (exact) {
-            CreateDirectoryTree(installRoot);
-            held = HoldFolderExactly(folder);
-        } else {
-            CreateDirectoryTree(folder);
-        }
+        const HeldFolder root = HoldInstallRoot(installRoot, false);
+        const HeldFolder held = root ? Level(root, folder, kOpenOrCreate) : HeldFolder();
         CopyOutcome failure = CopyOutcome::Copied;
         auto copy = [&](const std::string& from, const std::string& to) {
             // A source past 259 characters is no file the ANSI forms can read.
             const bool readable = !sourceRoot.empty() && from.size() <= kMaxPathChars;
-            const CopyOutcome outcome = exact && !held ? CopyOutcome::TargetFailed
-                                        : readable     ? ReplaceWithCopy(from, to, &PumpWhileCopying, exact)
-                                                       : CopyOutcome::SourceUnreadable;
+            const CopyOutcome outcome = !held     ? CopyOutcome::TargetFailed
+                                        : readable ? ReplaceWithCopy(from, held, to, &PumpWhileCopying)
+                                                   : CopyOutcome::SourceUnreadable;
             if (failure == CopyOutcome::Copied) failure = outcome;
             return outcome == CopyOutcome::Copied;
         };
@@ -245,30 +288,15 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         // none in place leaves no remover behind.
         if (programCopied && !m_bRemoverTried) {
             m_bRemoverTried = true;
-            PutRemoverInPlace(sourceRoot, installRoot, &PumpWhileCopying, exact);
+            PutRemoverInPlace(sourceRoot, root, installRoot, &PumpWhileCopying);
         }
         // The disc goes on with the next title while this one's box, shortcut and entry are made.
         if (!m_strReadAhead.empty() && m_strReadAhead.size() <= kMaxPathChars) ReadAheadOf(m_strReadAhead);
         if (failure != CopyOutcome::Copied) AfxMessageBox(CopyFailure(failure, displayName, folder));
     }
 
-    const std::string programs = GetProgramsFolder();
-    const std::string menuFolder = paths::MenuFolder(programs, displayName);
-    const std::string link = paths::ShortcutFile(menuFolder, displayName);
     // Where this title's shortcut was written, for the remover; empty when none was.
-    std::string shortcutFolder;
-    if (programs.empty()) {
-        // Without it the menu folder would land at the root of the current drive, the medium.
-        AfxMessageBox(IDS_SHORTCUT_FAILED);
-    } else if (link.size() > kMaxPathChars) {
-        AfxMessageBox(IDS_INVALID_PATH);
-    } else if (FileHandle held[3]; HoldMenuFolders(*this, programs, menuFolder, held)) {
-        CreateShortcut(displayName, program, link, icon, paths::kShortcutArguments);
-        shortcutFolder = menuFolder + "\\";
-    } else {
-        // Told as a shortcut that cannot be made; the folder is left as it is.
-        AfxMessageBox(IDS_SHORTCUT_FAILED);
-    }
+    const std::string shortcutFolder = MakeMenuEntry(*this, displayName, program, icon);
 
     // The title's entry in the system's list of installed programs, with the remover it names.
     // Only a title whose program this run put in place gets one; an older entry stays while the

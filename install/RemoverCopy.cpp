@@ -4,11 +4,12 @@
 #include "install/FileCopy.h"
 #include "install/PathText.h"
 
-bool PutRemoverInPlace(const std::string& sourceRoot, const std::string& installRoot, void (*pump)(), bool exact) {
+bool PutRemoverInPlace(const std::string& sourceRoot, const HeldFolder& root, const std::string& installRoot,
+                       void (*pump)()) {
     if (sourceRoot.empty() || installRoot.empty()) return false;
     const std::string from = sourceRoot + paths::kRemoverFile;
     const std::string to = installRoot + paths::kRemoverFile;
     // Past 259 characters the ANSI forms cut a path.
     if (from.size() > pathtext::kMaxPathChars || to.size() > pathtext::kMaxPathChars) return false;
-    return ReplaceWithCopy(from, to, pump, exact) == CopyOutcome::Copied;
+    return ReplaceWithCopy(from, root, to, pump) == CopyOutcome::Copied;
 }

@@ -3,8 +3,11 @@
 
 #include <string>
 
-// Copies the medium's remover (beside the setup, in `sourceRoot`) into `installRoot` with the same
-// safe copy as the titles; true when this copy put it in place. Without a source root nothing is
-// read, so nothing relative to the current directory. `pump` and `exact` as for ReplaceWithCopy.
-bool PutRemoverInPlace(const std::string& sourceRoot, const std::string& installRoot, void (*pump)(),
-                       bool exact = false);
+#include "platform/HeldFolder.h"
+
+// Copies the medium's remover (beside the setup, in `sourceRoot`) into the held install root
+// `root`, at `installRoot`, with the same safe copy as the titles; true when this copy put it in
+// place. Without a source root nothing is read, so nothing relative to the current directory.
+// `pump` as for ReplaceWithCopy.
+bool PutRemoverInPlace(const std::string& sourceRoot, const HeldFolder& root, const std::string& installRoot,
+                       void (*pump)());

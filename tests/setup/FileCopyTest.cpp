@@ -12,11 +12,12 @@
 #include "tests/setup/ShortcutFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImportSlot.h"
+#include "tests/support/NativeCalls.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
-// The import slots the program's renames, flushes and file openings go through.
-extern "C" void* g_moveFileExSlot __asm__("__imp__MoveFileExA@12");
+// The import slots the program's flushes and file openings go through; its renames and the
+// openings below a held folder go through those of tests/support/NativeCalls.h.
 extern "C" void* g_flushFileBuffersSlot __asm__("__imp__FlushFileBuffers@4");
 extern "C" void* g_createFileSlot __asm__("__imp__CreateFileA@28");
 
@@ -238,19 +239,17 @@ TEST_F(SecondRun, QueuedMessagesAreDispatchedWhileAFileIsCopied) {
     EXPECT_TRUE(TestApp().boxes.empty());
 }
 
-using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
 using FlushFileBuffersFn = BOOL(WINAPI*)(HANDLE);
 using CreateFileFn = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
-MoveFileExFn g_systemMove = nullptr;
+NtSetInformationFileFn g_systemSet = nullptr;
 
-// Windows puts no file in the place of a read-only one; Wine's rename does.
-BOOL WINAPI MoveAsWindows(LPCSTR from, LPCSTR to, DWORD flags) {
-    const DWORD attributes = GetFileAttributesA(to);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
+// Windows puts no file in the place of a read-only one; Wine's rename, run by root, does.
+LONG WINAPI MoveAsWindows(HANDLE file, void* status, void* information, ULONG size, int informationClass) {
+    if (informationClass == kNtRenameClass) {
+        const DWORD attributes = GetFileAttributesA(PathBelow(*static_cast<NtRename*>(information)).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return kStatusAccessDenied;
     }
-    return g_systemMove(from, to, flags);
+    return g_systemSet(file, status, information, size, informationClass);
 }
 
 // Copies left read-only (by an older setup, or by hand) are replaced, silently, under the rule
@@ -259,8 +258,8 @@ TEST_F(SecondRun, ReadOnlyInstalledCopiesAreReplacedAsOnWindows) {
     for (const std::string& f : {program, icon})
         ASSERT_TRUE(SetFileAttributesA(f.c_str(), FILE_ATTRIBUTE_READONLY));
     {
-        ImportSwap windowsRule(g_moveFileExSlot, reinterpret_cast<void*>(&MoveAsWindows));
-        g_systemMove = reinterpret_cast<MoveFileExFn>(windowsRule.real());
+        ImportSwap windowsRule(g_ntSetInformationFileSlot, reinterpret_cast<void*>(&MoveAsWindows));
+        g_systemSet = reinterpret_cast<NtSetInformationFileFn>(windowsRule.real());
         Install();
     }
     EXPECT_TRUE(TestApp().boxes.empty()) << BoxTexts().front();
@@ -275,6 +274,12 @@ TEST_F(SecondRun, ReadOnlyInstalledCopiesAreReplacedAsOnWindows) {
 
 void Pump() { TestApp().PumpPendingMessages(); }
 
+// The copy of `from` to `to`, whose folder is taken as it is.
+CopyOutcome CopyTo(const std::string& from, const std::string& to) {
+    std::string name;
+    return ReplaceWithCopy(from, HeldFolder::BaseOf(to, &name), to, &Pump);
+}
+
 std::string Describe(CopyOutcome outcome) {
     const char* names[] = {"Copied", "SourceUnreadable", "DiskFull", "InUse", "TargetFailed"};
     return names[static_cast<int>(outcome)];
@@ -284,36 +289,36 @@ std::string Describe(CopyOutcome outcome) {
 // reader): the replace fails with `error` the first `failures` times. Each failure posts to the
 // watcher, to tell whether the copy dispatched messages before it tried again.
 struct HeldReplace {
-    DWORD error = 0;
+    LONG error = 0;
     int failures = 0;
     int calls = 0;
     bool dispatchedBetweenTries = true;
     MessageWatcher* watcher = nullptr;
-    MoveFileExFn real = nullptr;
+    NtSetInformationFileFn real = nullptr;
 } g_held;
 
-BOOL WINAPI MoveHeldForAMoment(LPCSTR from, LPCSTR to, DWORD flags) {
+LONG WINAPI MoveHeldForAMoment(HANDLE file, void* status, void* information, ULONG size, int informationClass) {
+    if (informationClass != kNtRenameClass) return g_held.real(file, status, information, size, informationClass);
     if (g_held.calls > 0 && g_held.watcher->dispatched < g_held.calls) g_held.dispatchedBetweenTries = false;
     if (g_held.calls++ < g_held.failures) {
         g_held.watcher->Post();
-        SetLastError(g_held.error);
-        return FALSE;
+        return g_held.error;
     }
-    return g_held.real(from, to, flags);
+    return g_held.real(file, status, information, size, informationClass);
 }
 
 TEST_F(SecondRun, AReplaceHeldForAMomentIsTriedAgainWhileMessagesAreDispatched) {
     struct Case {
         const char* name;
-        DWORD error;
+        LONG error;
         int failures;
         CopyOutcome outcome;
     };
     const Case cases[] = {
-        {"access denied twice", ERROR_ACCESS_DENIED, 2, CopyOutcome::Copied},
-        {"a sharing violation for over a second", ERROR_SHARING_VIOLATION, 6, CopyOutcome::Copied},
-        {"a sharing violation that lasts", ERROR_SHARING_VIOLATION, 1000, CopyOutcome::InUse},
-        {"a write-protected disk", ERROR_WRITE_PROTECT, 1000, CopyOutcome::TargetFailed},
+        {"access denied twice", kStatusAccessDenied, 2, CopyOutcome::Copied},
+        {"a sharing violation for over a second", kStatusSharingViolation, 6, CopyOutcome::Copied},
+        {"a sharing violation that lasts", kStatusSharingViolation, 1000, CopyOutcome::InUse},
+        {"a write-protected disk", kStatusWriteProtected, 1000, CopyOutcome::TargetFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,13 +327,13 @@ TEST_F(SecondRun, AReplaceHeldForAMomentIsTriedAgainWhileMessagesAreDispatched) 
         g_held = HeldReplace{c.error, c.failures, 0, true, &watcher, nullptr};
         CopyOutcome outcome;
         {
-            ImportSwap held(g_moveFileExSlot, reinterpret_cast<void*>(&MoveHeldForAMoment));
-            g_held.real = reinterpret_cast<MoveFileExFn>(held.real());
-            outcome = ReplaceWithCopy(source + "Pimlo\\Pimlo.exe", program, &Pump);
+            ImportSwap held(g_ntSetInformationFileSlot, reinterpret_cast<void*>(&MoveHeldForAMoment));
+            g_held.real = reinterpret_cast<NtSetInformationFileFn>(held.real());
+            outcome = CopyTo(source + "Pimlo\\Pimlo.exe", program);
         }
         EXPECT_EQ(Describe(c.outcome), Describe(outcome));
         EXPECT_TRUE(g_held.dispatchedBetweenTries) << "tried again without dispatching what came meanwhile";
-        if (c.error == ERROR_WRITE_PROTECT) {
+        if (c.error == kStatusWriteProtected) {
             EXPECT_EQ(1, g_held.calls) << "tried again after a lasting failure";
         }
         if (c.outcome == CopyOutcome::InUse) {
@@ -345,7 +350,7 @@ struct FlushRecord {
     std::vector<std::string> calls;
     DWORD flushError = 0;
     FlushFileBuffersFn realFlush = nullptr;
-    MoveFileExFn realMove = nullptr;
+    NtSetInformationFileFn realSet = nullptr;
 } g_flush;
 
 BOOL WINAPI RecordedFlush(HANDLE file) {
@@ -359,9 +364,9 @@ BOOL WINAPI RecordedFlush(HANDLE file) {
     return g_flush.realFlush(file);
 }
 
-BOOL WINAPI RecordedMove(LPCSTR from, LPCSTR to, DWORD flags) {
-    g_flush.calls.push_back("replace");
-    return g_flush.realMove(from, to, flags);
+LONG WINAPI RecordedMove(HANDLE file, void* status, void* information, ULONG size, int informationClass) {
+    if (informationClass == kNtRenameClass) g_flush.calls.push_back("replace");
+    return g_flush.realSet(file, status, information, size, informationClass);
 }
 
 // The copy with its flushes and its replace noted in g_flush; the first flush fails with
@@ -369,10 +374,10 @@ BOOL WINAPI RecordedMove(LPCSTR from, LPCSTR to, DWORD flags) {
 CopyOutcome CopyRecordingFlushes(const std::string& from, const std::string& to, DWORD flushError) {
     g_flush = FlushRecord{{}, flushError, nullptr, nullptr};
     ImportSwap flush(g_flushFileBuffersSlot, reinterpret_cast<void*>(&RecordedFlush));
-    ImportSwap move(g_moveFileExSlot, reinterpret_cast<void*>(&RecordedMove));
+    ImportSwap move(g_ntSetInformationFileSlot, reinterpret_cast<void*>(&RecordedMove));
     g_flush.realFlush = reinterpret_cast<FlushFileBuffersFn>(flush.real());
-    g_flush.realMove = reinterpret_cast<MoveFileExFn>(move.real());
-    return ReplaceWithCopy(from, to, &Pump);
+    g_flush.realSet = reinterpret_cast<NtSetInformationFileFn>(move.real());
+    return CopyTo(from, to);
 }
 
 // A power cut after the replace must not find the data of the new program still unwritten.
@@ -447,37 +452,36 @@ TEST_F(SecondRun, AFlushBesideTheReadingThatFailsFailsTheCopy) {
 // with `error`.
 struct NameRecord {
     std::vector<std::string> tried;
-    DWORD error = 0;
+    LONG error = 0;
     int failures = 0;
-    CreateFileFn real = nullptr;
+    NtCreateFileFn real = nullptr;
 } g_names;
 
-HANDLE WINAPI CreateWithNamesTaken(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                   DWORD disposition, DWORD flags, HANDLE model) {
-    if (disposition == CREATE_NEW) {
-        g_names.tried.push_back(name);
-        if (static_cast<int>(g_names.tried.size()) <= g_names.failures) {
-            SetLastError(g_names.error);
-            return INVALID_HANDLE_VALUE;
-        }
+LONG WINAPI CreateWithNamesTaken(HANDLE* file, ACCESS_MASK access, void* attributes, void* status,
+                                 LARGE_INTEGER* allocation, ULONG fileAttributes, ULONG share, ULONG disposition,
+                                 ULONG options, void* extended, ULONG extendedSize) {
+    if (disposition == kNtCreate) {
+        g_names.tried.push_back(PathBelow(*static_cast<NtObject*>(attributes)));
+        if (static_cast<int>(g_names.tried.size()) <= g_names.failures) return g_names.error;
     }
-    return g_names.real(name, access, share, security, disposition, flags, model);
+    return g_names.real(file, access, attributes, status, allocation, fileAttributes, share, disposition, options,
+                        extended, extendedSize);
 }
 
 TEST_F(SecondRun, ATakenNameForTheCopyIsPassedOverAndAnyOtherFailureEndsIt) {
     struct Case {
         const char* name;
-        DWORD error;
+        LONG error;
         int failures;
         CopyOutcome outcome;
         std::size_t tries;
     };
     const Case cases[] = {
-        {"three names taken", ERROR_FILE_EXISTS, 3, CopyOutcome::Copied, 4},
-        {"one taken, as a folder reports it", ERROR_ALREADY_EXISTS, 1, CopyOutcome::Copied, 2},
-        {"every name taken", ERROR_FILE_EXISTS, 1 << 20, CopyOutcome::TargetFailed, 0x1000},
-        {"a folder that may not be written", ERROR_ACCESS_DENIED, 1, CopyOutcome::TargetFailed, 1},
-        {"no room for one more file", ERROR_DISK_FULL, 1, CopyOutcome::DiskFull, 1},
+        {"three names taken", kStatusNameCollision, 3, CopyOutcome::Copied, 4},
+        {"one taken", kStatusNameCollision, 1, CopyOutcome::Copied, 2},
+        {"every name taken", kStatusNameCollision, 1 << 20, CopyOutcome::TargetFailed, 0x1000},
+        {"a folder that may not be written", kStatusAccessDenied, 1, CopyOutcome::TargetFailed, 1},
+        {"no room for one more file", kStatusDiskFull, 1, CopyOutcome::DiskFull, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,9 +489,9 @@ TEST_F(SecondRun, ATakenNameForTheCopyIsPassedOverAndAnyOtherFailureEndsIt) {
         g_names = NameRecord{{}, c.error, c.failures, nullptr};
         CopyOutcome outcome;
         {
-            ImportSwap create(g_createFileSlot, reinterpret_cast<void*>(&CreateWithNamesTaken));
-            g_names.real = reinterpret_cast<CreateFileFn>(create.real());
-            outcome = ReplaceWithCopy(source + "Pimlo\\Pimlo.exe", program, &Pump);
+            ImportSwap create(g_ntCreateFileSlot, reinterpret_cast<void*>(&CreateWithNamesTaken));
+            g_names.real = reinterpret_cast<NtCreateFileFn>(create.real());
+            outcome = CopyTo(source + "Pimlo\\Pimlo.exe", program);
         }
         EXPECT_EQ(Describe(c.outcome), Describe(outcome));
         EXPECT_EQ(c.tries, g_names.tried.size());
@@ -496,7 +500,8 @@ TEST_F(SecondRun, ATakenNameForTheCopyIsPassedOverAndAnyOtherFailureEndsIt) {
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         EXPECT_EQ(g_names.tried.size(), distinct.size()) << "a name tried twice";
         for (const std::string& name : g_names.tried)
-            ASSERT_EQ(folder + "\\", name.substr(0, folder.size() + 1)) << "not beside the target: " << name;
+            ASSERT_EQ(0, lstrcmpiA((folder + "\\").c_str(), name.substr(0, folder.size() + 1).c_str()))
+                << "not beside the target: " << name;
         EXPECT_EQ(c.outcome == CopyOutcome::Copied ? "program two" : "program one", ReadFile(program));
         EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
     }
@@ -539,7 +544,7 @@ TEST_F(SecondRun, AFileThatIsItsOwnSourceIsLeftAsItIs) {
         }
         WIN32_FILE_ATTRIBUTE_DATA before, after;
         ASSERT_TRUE(GetFileAttributesExA(program.c_str(), GetFileExInfoStandard, &before));
-        EXPECT_EQ("Copied", Describe(ReplaceWithCopy(from, program, &Pump)));
+        EXPECT_EQ("Copied", Describe(CopyTo(from, program)));
         EXPECT_EQ("program one", ReadFile(program));
         ASSERT_TRUE(GetFileAttributesExA(program.c_str(), GetFileExInfoStandard, &after));
         EXPECT_EQ(0, CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime)) << "rewritten";
@@ -567,7 +572,7 @@ TEST_F(SecondRun, TheOutcomeNamesTheSideThatFailed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto release = c.hold(c.to);
-        EXPECT_EQ(Describe(c.outcome), Describe(ReplaceWithCopy(c.from, c.to, &Pump)));
+        EXPECT_EQ(Describe(c.outcome), Describe(CopyTo(c.from, c.to)));
         release();
         EXPECT_EQ("program one", ReadFile(program));
         EXPECT_EQ((std::vector<std::string>{"Pimlo.exe", "Pimlo.ico"}), ListFolder(folder));
@@ -594,7 +599,7 @@ TEST_F(SecondRun, TheOutcomeOfMediaThatFailNamesTheirSide) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> before = ListFolder(c.folder);
-        EXPECT_EQ(Describe(c.outcome), Describe(ReplaceWithCopy(c.from, c.to, &Pump)));
+        EXPECT_EQ(Describe(c.outcome), Describe(CopyTo(c.from, c.to)));
         EXPECT_EQ(before, ListFolder(c.folder)) << "something left beside the target";
     }
     EXPECT_EQ("program one", ReadFile(program));
@@ -638,7 +643,7 @@ TEST_F(SecondRun, AFileReadAheadIsCopiedWholeThroughTheSameOpening) {
             ImportSwap create(g_createFileSlot, reinterpret_cast<void*>(&NoteOpened));
             g_realOpen = reinterpret_cast<CreateFileFn>(create.real());
             ReadAheadOf(c.aheadOfAnother ? other : medium);
-            outcome = ReplaceWithCopy(medium, program, &Pump);
+            outcome = CopyTo(medium, program);
         }
         EXPECT_EQ(Describe(CopyOutcome::Copied), Describe(outcome));
         EXPECT_TRUE(ReadFile(program) == ReadFile(medium)) << "the copy differs from the medium's file";
@@ -651,7 +656,7 @@ TEST_F(SecondRun, AFileMissingWhenReadAheadIsCopiedOnceItIsThere) {
     const std::string later = source + "Pimlo\\Later.exe";
     ReadAheadOf(later);
     WriteFile(later, "program three");
-    EXPECT_EQ(Describe(CopyOutcome::Copied), Describe(ReplaceWithCopy(later, program, &Pump)));
+    EXPECT_EQ(Describe(CopyOutcome::Copied), Describe(CopyTo(later, program)));
     EXPECT_EQ("program three", ReadFile(program));
 }
 }  // namespace

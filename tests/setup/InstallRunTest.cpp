@@ -9,12 +9,12 @@
 #include "res/resource.h"
 #include "tests/setup/ShortcutFixture.h"
 #include "tests/support/ImportSlot.h"
+#include "tests/support/NativeCalls.h"
 #include "tests/support/Texts.h"
 #include "tests/support/Titles.h"
 
 // Not declared for the system version the program is built for; every version since has it.
 extern "C" WINBASEAPI UINT WINAPI GetErrorMode(void);
-extern "C" void* g_createDirectorySlot __asm__("__imp__CreateDirectoryA@8");
 extern "C" void* g_setSecuritySlot __asm__("__imp__SetSecurityInfo@28");
 // The import slot the program's file openings go through.
 extern "C" void* g_createFileSlot __asm__("__imp__CreateFileA@28");
@@ -40,12 +40,12 @@ public:
         if (onInstall) onInstall(folderName);
         return SetupProbe::InstallTitle(sourceRoot, installRoot, folderName, displayName, copyFiles);
     }
-    HRESULT CreateShortcut(const std::string& description, const std::string& target,
+    HRESULT CreateShortcut(const std::string& description, const std::string& target, const HeldFolder& folder,
                            const std::string& linkPath, const std::string& iconPath,
                            const std::string& arguments) override {
         modes.push_back({"shortcut " + description, GetErrorMode()});
         if (onShortcut) onShortcut(description);
-        return SetupProbe::CreateShortcut(description, target, linkPath, iconPath, arguments);
+        return SetupProbe::CreateShortcut(description, target, folder, linkPath, iconPath, arguments);
     }
     void PressOK() { OnOK(); }
 
@@ -171,23 +171,28 @@ TEST_F(InstallationRun, GivesTheWaitNoticeTheKeyboardFocusOnceItsMessagesAreDisp
 }
 
 // The folders the run makes, each with the DACL it was given ("none" without a descriptor).
-using CreateDirectoryFn = BOOL(WINAPI*)(LPCSTR, LPSECURITY_ATTRIBUTES);
-CreateDirectoryFn g_realCreateDirectory = nullptr;
+NtCreateFileFn g_realCreateFile = nullptr;
 std::vector<std::string> g_madeFolders;
-BOOL WINAPI RecordedCreateDirectory(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
-    const BOOL made = g_realCreateDirectory(path, security);
+LONG WINAPI RecordedCreateFile(HANDLE* file, ACCESS_MASK access, void* attributes, void* status,
+                               LARGE_INTEGER* allocation, ULONG fileAttributes, ULONG share, ULONG disposition,
+                               ULONG options, void* extended, ULONG extendedSize) {
+    const LONG result = g_realCreateFile(file, access, attributes, status, allocation, fileAttributes, share,
+                                         disposition, options, extended, extendedSize);
+    const auto& object = *static_cast<NtObject*>(attributes);
+    if (result < 0 || !(options & kNtDirectory) || static_cast<NtStatusBlock*>(status)->information != kNtCreated)
+        return result;
     std::string dacl = "none";
     BOOL present = FALSE, defaulted = FALSE;
     PACL list = nullptr;
-    if (security && GetSecurityDescriptorDacl(security->lpSecurityDescriptor, &present, &list, &defaulted) && present) {
+    if (object.security && GetSecurityDescriptorDacl(object.security, &present, &list, &defaulted) && present) {
         char* text = nullptr;
-        if (ConvertSecurityDescriptorToStringSecurityDescriptorA(security->lpSecurityDescriptor, SDDL_REVISION_1,
+        if (ConvertSecurityDescriptorToStringSecurityDescriptorA(object.security, SDDL_REVISION_1,
                                                                  DACL_SECURITY_INFORMATION, &text, nullptr))
             dacl = text;
         LocalFree(text);
     }
-    if (made) g_madeFolders.push_back(std::string(path) + " " + dacl);
-    return made;
+    g_madeFolders.push_back(PathBelow(object) + " " + dacl);
+    return result;
 }
 
 DWORD WINAPI RefusedSetSecurityInfo(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL) {
@@ -201,8 +206,8 @@ TEST_F(InstallationRun, ARootOutsideProgramFilesIsMadeForAdministratorsOnly) {
     run.windowsDrive = dir;
     g_madeFolders.clear();
     {
-        ImportSwap create(g_createDirectorySlot, reinterpret_cast<void*>(&RecordedCreateDirectory));
-        g_realCreateDirectory = reinterpret_cast<CreateDirectoryFn>(create.real());
+        ImportSwap create(g_ntCreateFileSlot, reinterpret_cast<void*>(&RecordedCreateFile));
+        g_realCreateFile = reinterpret_cast<NtCreateFileFn>(create.real());
         Run(0);
     }
     ASSERT_FALSE(g_madeFolders.empty());

@@ -27,7 +27,6 @@ TEST_F(InstallTitle, CopiesTheFilesAndWritesTheShortcut) {
     const std::string menu = programs + "\\Quenvik\\" + name;
     const std::string link = menu + "\\" + name + ".Lnk";
     EXPECT_EQ((std::vector<std::string>{
-                  "tree " + install,
                   "programs",
                   "shortcut " + name + "|" + program + "|" + link + "|" + install + "Pimlo\\Pimlo.ico|NULL",
               }),
@@ -245,7 +244,7 @@ TEST_P(ShortcutPathOf, IsWrittenUpTo259CharactersAndRefusedPast) {
     TestApp().boxes.clear();
     const std::string direct = dir + "\\" + std::string(length - dir.size() - 5, 'd') + ".Lnk";
     ASSERT_EQ(length, direct.size());
-    ops.CreateShortcut("Direct", program, direct, "", "");
+    ops.CreateShortcutAt("Direct", program, direct, "", "");
     EXPECT_EQ(fits, Exists(direct));
     EXPECT_EQ(fits ? std::vector<std::string>{} : std::vector<std::string>{kShortcutFailed}, BoxTexts());
 }

@@ -15,16 +15,15 @@
 #include "install/AdminOnly.h"
 #include "platform/LateImports.h"
 #include "tests/support/ImportSlot.h"
+#include "tests/support/NativeCalls.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
-extern "C" void* g_createDirectorySlot __asm__("__imp__CreateDirectoryA@8");
 extern "C" void* g_getSecuritySlot __asm__("__imp__GetSecurityInfo@32");
 extern "C" void* g_setSecuritySlot __asm__("__imp__SetSecurityInfo@28");
 
 namespace {
 using Texts = std::vector<std::string>;
-using CreateDirectoryFn = BOOL(WINAPI*)(LPCSTR, LPSECURITY_ATTRIBUTES);
 
 constexpr char kFolder[] = "protected-root";
 // What the root is made with, and what a repair gives: Administrators and SYSTEM full control,
@@ -38,7 +37,7 @@ constexpr char kAdministrators[] = "S-1-5-32-544";
 struct System {
     std::map<std::string, std::string> descriptors;
     DWORD setError = ERROR_SUCCESS;
-    CreateDirectoryFn realCreate = nullptr;
+    NtCreateFileFn realCreate = nullptr;
     Texts made, sets;
 } g_system;
 
@@ -68,25 +67,28 @@ std::string DaclText(PACL dacl, bool isProtected) {
     return kept;
 }
 
-BOOL WINAPI RecordedCreateDirectory(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
-    const BOOL made = g_system.realCreate(path, security);
-    if (made) {
-        std::string entry = std::string(path).substr(std::string(path).rfind('\\') + 1) + " ";
-        if (!security) {
+LONG WINAPI RecordedCreateFile(HANDLE* file, ACCESS_MASK access, void* attributes, void* status,
+                               LARGE_INTEGER* allocation, ULONG fileAttributes, ULONG share, ULONG disposition,
+                               ULONG options, void* extended, ULONG extendedSize) {
+    const LONG result = g_system.realCreate(file, access, attributes, status, allocation, fileAttributes, share,
+                                            disposition, options, extended, extendedSize);
+    const auto& object = *static_cast<NtObject*>(attributes);
+    if (result >= 0 && static_cast<NtStatusBlock*>(status)->information == kNtCreated) {
+        std::string entry = std::string(PathBelow(object)).substr(PathBelow(object).rfind('\\') + 1) + " ";
+        if (!object.security) {
             entry += "with no descriptor";
         } else {
             BOOL present = FALSE, defaulted = FALSE;
             PACL dacl = nullptr;
             SECURITY_DESCRIPTOR_CONTROL control = 0;
             DWORD revision = 0;
-            GetSecurityDescriptorDacl(security->lpSecurityDescriptor, &present, &dacl, &defaulted);
-            GetSecurityDescriptorControl(security->lpSecurityDescriptor, &control, &revision);
+            GetSecurityDescriptorDacl(object.security, &present, &dacl, &defaulted);
+            GetSecurityDescriptorControl(object.security, &control, &revision);
             entry += present ? DaclText(dacl, control & SE_DACL_PROTECTED) : "with no DACL";
-            if (security->bInheritHandle) entry += ", handle inherited";
         }
         g_system.made.push_back(entry);
     }
-    return made;
+    return result;
 }
 
 DWORD WINAPI AnsweredGetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID* owner, PSID* group,
@@ -153,10 +155,10 @@ TEST_P(ProtectedRoot, IsMadeOrTakenForAdministratorsOnly) {
     const RootCase& c = GetParam();
     bool taken = false;
     {
-        ImportSwap create(g_createDirectorySlot, reinterpret_cast<void*>(&RecordedCreateDirectory));
+        ImportSwap create(g_ntCreateFileSlot, reinterpret_cast<void*>(&RecordedCreateFile));
         ImportSwap get(g_getSecuritySlot, reinterpret_cast<void*>(&AnsweredGetSecurityInfo));
         ImportSwap set(g_setSecuritySlot, reinterpret_cast<void*>(&RecordedSetSecurityInfo));
-        g_system.realCreate = reinterpret_cast<CreateDirectoryFn>(create.real());
+        g_system.realCreate = reinterpret_cast<NtCreateFileFn>(create.real());
         taken = static_cast<bool>(adminonly::HoldRoot(root));
     }
     EXPECT_EQ(c.made, g_system.made);

@@ -26,12 +26,18 @@ public:
         calls.push_back("programs");
         return programs ? programs() : CSetupDlg::GetProgramsFolder();
     }
-    HRESULT CreateShortcut(const std::string& description, const std::string& target,
+    HRESULT CreateShortcut(const std::string& description, const std::string& target, const HeldFolder& folder,
                            const std::string& linkPath, const std::string& iconPath,
                            const std::string& arguments) override {
         calls.push_back("shortcut " + description + "|" + target + "|" + linkPath + "|" + iconPath +
                         "|" + arguments);
-        return CSetupDlg::CreateShortcut(description, target, linkPath, iconPath, arguments);
+        return CSetupDlg::CreateShortcut(description, target, folder, linkPath, iconPath, arguments);
+    }
+    // Writes the shortcut `linkPath` into its folder, taken as it is.
+    HRESULT CreateShortcutAt(const std::string& description, const std::string& target, const std::string& linkPath,
+                             const std::string& iconPath, const std::string& arguments) {
+        std::string name;
+        return CreateShortcut(description, target, HeldFolder::BaseOf(linkPath, &name), linkPath, iconPath, arguments);
     }
 
     std::vector<std::string> calls;

@@ -80,7 +80,9 @@ protected:
     // The install root made again with the remover in it, as a run begins.
     void PutRemover() {
         CreateDirectoryA(install.c_str(), nullptr);
-        ASSERT_TRUE(PutRemoverInPlace(source, install, nullptr));
+        std::string name;
+        const HeldFolder root = HeldFolder::BaseOf(install + paths::kRemoverFile, &name);
+        ASSERT_TRUE(PutRemoverInPlace(source, root, install, nullptr));
     }
     std::string source, install;
 };

@@ -9,7 +9,7 @@ using Shortcuts = ShortcutFixture;
 
 TEST_F(Shortcuts, SavedLinkReadsBackWithEveryProperty) {
     const std::string link = dir + "\\Pimlo.Lnk";
-    ops.CreateShortcut("Pimlo, L'Atelier des sciences", "C:\\Program Files\\Quenvik\\Pimlo\\Pimlo.exe",
+    ops.CreateShortcutAt("Pimlo, L'Atelier des sciences", "C:\\Program Files\\Quenvik\\Pimlo\\Pimlo.exe",
                        link, "C:\\Program Files\\Quenvik\\Pimlo\\Pimlo.ico", "NULL");
     EXPECT_TRUE(TestApp().boxes.empty());
     Link saved;
@@ -35,7 +35,7 @@ TEST_F(Shortcuts, EachFailedStepIsToldAndTheNextStepsStillRun) {
         DeleteFileA(link.c_str());
         {
             FailingShellLinkClass broken(failing);
-            ops.CreateShortcut("Pimlo", "C:\\P\\Pimlo.exe", link, "C:\\P\\Pimlo.ico", "NULL");
+            ops.CreateShortcutAt("Pimlo", "C:\\P\\Pimlo.exe", link, "C:\\P\\Pimlo.ico", "NULL");
         }
         EXPECT_EQ(std::vector<std::string>(failing.size(), kShortcutFailed), BoxTexts());
         Link saved;
@@ -53,7 +53,7 @@ TEST_F(Shortcuts, ASaveThatFailsIsToldAndWritesNothing) {
     for (const std::string& link : {missingFolder, tooLong}) {
         SCOPED_TRACE(testing::Message() << "a link path of " << link.size() << " characters");
         TestApp().boxes.clear();
-        ops.CreateShortcut("X", "C:\\x.exe", link, "C:\\x.ico", "NULL");
+        ops.CreateShortcutAt("X", "C:\\x.exe", link, "C:\\x.ico", "NULL");
         EXPECT_EQ(std::vector<std::string>{kShortcutFailed}, BoxTexts());
         EXPECT_FALSE(Exists(link));
     }

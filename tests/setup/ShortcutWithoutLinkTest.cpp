@@ -24,7 +24,7 @@ TEST(ShortcutWithoutLink, IsToldOnceAndWritesNothing) {
         HRESULT status = S_OK;
         {
             FailingShellLinkClass broken({c.missing});
-            status = ops.CreateShortcut("Pimlo", "C:\\P\\Pimlo.exe", link, "C:\\P\\Pimlo.ico", "NULL");
+            status = ops.CreateShortcutAt("Pimlo", "C:\\P\\Pimlo.exe", link, "C:\\P\\Pimlo.ico", "NULL");
         }
         EXPECT_EQ(c.status, status);
         ASSERT_EQ(std::vector<std::string>{kShortcutFailed}, BoxTexts());

@@ -16,6 +16,8 @@ protected:
         programs = dir + "\\Programs";
         install = dir + "\\install\\";
         CreateDirectoryA(programs.c_str(), nullptr);
+        // The run makes the install root before any title goes there.
+        CreateDirectoryA(install.c_str(), nullptr);
         ops.programs = [this] { return programs; };
         const std::string current = dir + "\\current";
         CreateDirectoryA(current.c_str(), nullptr);
