@@ -10,7 +10,6 @@ __declspec(dllimport) BOOL WINAPI ShutdownBlockReasonDestroy(HWND window);
 __declspec(dllimport) BOOL WINAPI QueryFullProcessImageNameA(HANDLE process, DWORD flags, LPSTR name, PDWORD size);
 // `informationClass` is a FILE_INFO_BY_HANDLE_CLASS, which the headers name only for Vista.
 constexpr int kFileBasicInfo = 0;
-constexpr int kFileRenameInfo = 3;
 constexpr int kFileDispositionInfo = 4;
 constexpr int kFileAttributeTagInfo = 9;
 __declspec(dllimport) BOOL WINAPI SetFileInformationByHandle(HANDLE file, int informationClass, LPVOID information,

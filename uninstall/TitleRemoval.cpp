@@ -1,23 +1,8 @@
 #include "uninstall/TitleRemoval.h"
 
 #include "install/FileCopy.h"
-#include "platform/ExactOpen.h"
-#include "platform/LateImports.h"
 
 namespace {
-// FILE_BASIC_INFO and FILE_RENAME_INFO, which the headers name only for Vista.
-struct BasicInfo {
-    LARGE_INTEGER creation, access, write, change;  // 0: left as it is
-    DWORD attributes;
-};
-static_assert(sizeof(BasicInfo) == 40, "FILE_BASIC_INFO's layout");
-struct RenameInfo {
-    BOOLEAN replace;
-    HANDLE root;
-    DWORD bytes;
-    wchar_t name[MAX_PATH];
-};
-
 bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
@@ -29,70 +14,72 @@ std::string WithoutTrailingSeparator(const std::string& path) {
 // Nothing is there, or nothing of ours can be: the setup writes no path the system refuses.
 bool Missing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE ||
-           error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME;
+           error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME || error == ERROR_INVALID_HANDLE;
 }
 
 enum class Opened { Held, Missing, NotAsNamed, InUse };
 
-// Changes the read-only mark of `path` by name, while a handle checked as named keeps the file
-// from being renamed, deleted or swapped. True when it was `from` and is now the other way.
-bool FlipReadOnlyByName(const std::string& path, bool from) {
-    const FileHandle check = OpenExactly(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-    if (!check) return false;
-    const DWORD attributes = AttributesOf(check.get());
-    if (((attributes & FILE_ATTRIBUTE_READONLY) != 0) != from) return false;
-    const DWORD flipped = attributes ^ FILE_ATTRIBUTE_READONLY;
-    return SetFileAttributesA(path.c_str(), flipped ? flipped : FILE_ATTRIBUTE_NORMAL);
+Opened HowOpened(bool held) {
+    if (held) return Opened::Held;
+    const DWORD error = GetLastError();
+    if (Missing(error)) return Opened::Missing;
+    return error == kNotAsNamed ? Opened::NotAsNamed : Opened::InUse;
 }
 
-// Opens `path` to delete it, only as what the path names. A folder is held open while what it
-// holds is taken off, so that it cannot be renamed or replaced meanwhile; a file is held with
-// no sharing, so that nothing can start or open one in between. Wine run by an ordinary user
-// refuses a read-only file to a handle that may change its attributes, where Windows grants it:
-// then the mark is taken off by name first, and `clearedReadOnly` says so.
-Opened OpenForDeletion(const std::string& path, bool folder, FileHandle* out, bool* clearedReadOnly = nullptr) {
-    auto open = [&] {
-        *out = OpenExactly(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                           folder ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0, OPEN_EXISTING,
-                           folder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
-    };
+// Changes the read-only mark of `name` in `folder` through a handle opened there. True when it
+// was `from` and is now the other way.
+bool FlipReadOnly(const HeldFolder& folder, const char* name, bool from) {
+    const FileHandle file = folder.OpenAttributes(name, FILE_SHARE_READ | FILE_SHARE_WRITE, kFileOnly);
+    if (!file) return false;
+    const DWORD attributes = AttributesOf(file.get());
+    if (((attributes & FILE_ATTRIBUTE_READONLY) != 0) != from) return false;
+    return SetAttributesOf(file.get(), attributes ^ FILE_ATTRIBUTE_READONLY);
+}
+
+constexpr DWORD kDeleting = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+
+// Opens the file `name` in `folder` to delete it, held with no sharing, so that nothing can start
+// or open it in between. Wine run by an ordinary user refuses a read-only file to a handle that
+// may change its attributes, where Windows grants it: then the mark is taken off first, and
+// `clearedReadOnly` says so.
+Opened OpenForDeletion(const HeldFolder& folder, const char* name, FileHandle* out,
+                       bool* clearedReadOnly = nullptr) {
+    auto open = [&] { *out = folder.Open(name, kDeleting, 0, kOpen, kFileOnly); };
     open();
     if (clearedReadOnly) *clearedReadOnly = false;
-    if (!*out && !folder && GetLastError() == ERROR_ACCESS_DENIED && FlipReadOnlyByName(path, true)) {
+    if (!*out && GetLastError() == ERROR_ACCESS_DENIED && FlipReadOnly(folder, name, true)) {
         open();
         const DWORD error = GetLastError();
         if (*out && clearedReadOnly) {
             *clearedReadOnly = true;
         } else {
             out->reset();
-            FlipReadOnlyByName(path, false);
+            FlipReadOnly(folder, name, false);
             SetLastError(error ? error : ERROR_ACCESS_DENIED);
         }
     }
-    if (*out) return Opened::Held;
-    const DWORD error = GetLastError();
-    if (Missing(error)) return Opened::Missing;
-    return error == kNotAsNamed ? Opened::NotAsNamed : Opened::InUse;
+    return HowOpened(static_cast<bool>(*out));
 }
 
-bool SetAttributes(HANDLE file, DWORD attributes) {
-    BasicInfo info = {};
-    info.attributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
-    return SetFileInformationByHandle(file, kFileBasicInfo, &info, sizeof info);
+// Holds the folder `name` in `parent` to delete it, open while what it holds is taken off, so
+// that it cannot be renamed or replaced meanwhile.
+Opened HoldForDeletion(const HeldFolder& parent, const char* name, HeldFolder* out) {
+    *out = parent.Folder(name, kOpen, kDeleting, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    return HowOpened(static_cast<bool>(*out));
 }
 
 // Read-only refuses the mark: it is taken off first, and put back when the mark is.
 bool Mark(HANDLE file, DWORD attributes) {
     const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
-    if (readOnly && !SetAttributes(file, attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+    if (readOnly && !SetAttributesOf(file, attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
     if (MarkForDeletion(file, true)) return true;
-    if (readOnly) SetAttributes(file, attributes);
+    if (readOnly) SetAttributesOf(file, attributes);
     return false;
 }
 
 void Unmark(HANDLE file, DWORD attributes) {
     MarkForDeletion(file, false);
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetAttributes(file, attributes);
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetAttributesOf(file, attributes);
 }
 
 // Whether the open `file` is still as the setup recorded it.
@@ -103,17 +90,27 @@ bool Unchanged(HANDLE file, const uninstall::FileRecord& record) {
     return size == record.size && CompareFileTime(&info.ftLastWriteTime, &record.written) == 0;
 }
 
-// A file of ours with no one else's use: deleted as its handle closes, else at the next start.
-// Only a name the check has just held is given to the system for then.
-void DeleteNowOrAtNextStart(const std::string& path) {
+// Whether `name` in `folder` is the open `file` itself.
+bool IsThere(const HeldFolder& folder, const char* name, HANDLE file) {
+    const FileHandle there =
+        folder.Open(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen, kFileOnly);
+    BY_HANDLE_FILE_INFORMATION a, b;
+    return there && GetFileInformationByHandle(there.get(), &a) && GetFileInformationByHandle(file, &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// A file of ours in `folder` (at `path`) with no one else's use: deleted as its handle closes,
+// else at the next start. Only a name the check has just held is given to the system for then.
+void DeleteNowOrAtNextStart(const HeldFolder& folder, const char* name, const std::string& path) {
     FileHandle file;
-    if (OpenForDeletion(path, false, &file) == Opened::Held && Mark(file.get(), AttributesOf(file.get()))) return;
+    if (OpenForDeletion(folder, name, &file) == Opened::Held && Mark(file.get(), AttributesOf(file.get()))) return;
     if (file) MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
-// The files of `folder` (with its trailing separator) whose names `ours` takes: exact names
-// only, no folder walked. Listed before the folder is held for deletion, which the listing
-// would have to share.
+// The names of the files of `folder` (with its trailing separator) that `ours` takes: exact names
+// only, no folder walked. Listed by the folder's path, before the folder is held for deletion,
+// which the listing would have to share; each is then opened in the held folder.
 template <class Rule>
 std::vector<std::string> Leftovers(const std::string& folder, const char* pattern, Rule ours) {
     std::vector<std::string> found;
@@ -122,7 +119,7 @@ std::vector<std::string> Leftovers(const std::string& folder, const char* patter
     if (!find) return found;
     do {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ours(entry.cFileName))
-            found.push_back(folder + entry.cFileName);
+            found.push_back(entry.cFileName);
     } while (FindNextFileA(find.get(), &entry));
     return found;
 }
@@ -168,17 +165,18 @@ void TitleRemoval::Keep(const std::string& folder) {
     m_kept.push_back(folder);
 }
 
-// Holds `path` for deletion when it is ours: there as named, and, when `checked` and the entry
-// records its files, as recorded. False when it is there but cannot be held (running, open).
-bool TitleRemoval::HoldOurs(const std::string& path, bool checked, bool hasRecord,
-                            const uninstall::FileRecord& record, const std::string& folder) {
+// Holds `name` in `folder` for deletion when it is ours: there where `folder` says, and, when
+// `checked` and the entry records its files, as recorded. False when it is there but cannot be
+// held (running, open). `path` is the folder's, with its trailing separator, for the user.
+bool TitleRemoval::HoldOurs(const HeldFolder& folder, const char* name, bool checked, bool hasRecord,
+                            const uninstall::FileRecord& record, const std::string& path) {
     FileHandle file;
     bool clearedReadOnly = false;
-    switch (OpenForDeletion(path, false, &file, &clearedReadOnly)) {
+    switch (OpenForDeletion(folder, name, &file, &clearedReadOnly)) {
     case Opened::Missing:
         return true;
     case Opened::NotAsNamed:
-        Keep(folder);
+        Keep(path);
         return true;
     case Opened::InUse:
         return false;
@@ -189,18 +187,19 @@ bool TitleRemoval::HoldOurs(const std::string& path, bool checked, bool hasRecor
     // As it was before this run looked at it.
     const DWORD attributes = AttributesOf(file.get()) | (clearedReadOnly ? FILE_ATTRIBUTE_READONLY : 0);
     if (checked && m_entry.recorded && !(hasRecord && Unchanged(file.get(), record))) {
-        if (clearedReadOnly) SetAttributes(file.get(), attributes);
-        Keep(folder);
+        if (clearedReadOnly) SetAttributesOf(file.get(), attributes);
+        Keep(path);
         return true;
     }
-    m_files.push_back(Held{std::move(file), attributes, path});
+    m_files.push_back(Held{std::move(file), attributes, path + name});
     return true;
 }
 
-bool TitleRemoval::HoldFolder(const std::string& folder, FileHandle* out) {
-    switch (OpenForDeletion(WithoutTrailingSeparator(folder), true, out)) {
+bool TitleRemoval::HoldFolder(const HeldFolder& parent, const char* name, const std::string& path,
+                              HeldFolder* out) {
+    switch (HoldForDeletion(parent, name, out)) {
     case Opened::NotAsNamed:
-        Keep(folder);
+        Keep(path);
         return true;
     case Opened::InUse:
         return false;
@@ -213,25 +212,40 @@ bool TitleRemoval::RemoveFiles() {
     m_kept.clear();
     const std::string folder = m_installRoot + m_title.folder + "\\";
     const uninstall::FileRecord none;
-    // Unfinished copies of a setup that was ended are the setup's, not the user's. Held before
-    // the folder is: Wine reads no long form of a name in a folder held for deletion.
-    for (const std::string& path : Leftovers(folder, "~???.tmp", &IsCopyName)) {
-        FileHandle file;
-        if (OpenForDeletion(path, false, &file) == Opened::Held) m_leftovers.push_back(Held{std::move(file), 0, path});
-    }
-    bool held = HoldFolder(folder, &m_folder);
+    // Unfinished copies of a setup that was ended are the setup's, not the user's.
+    const std::vector<std::string> leftovers = Leftovers(folder, "~???.tmp", &IsCopyName);
+    // The install root is a level below the folder it is in, which is taken as it is.
+    std::string rootName;
+    m_root = HeldFolder::BaseOf(m_installRoot, &rootName).Folder(rootName.c_str(), kOpen);
+    // A folder reached only through a link is named as the folder below it would be.
+    const Opened root = HowOpened(static_cast<bool>(m_root));
+    if (root == Opened::NotAsNamed) Keep(folder);
+    bool held = root != Opened::InUse;
+    if (m_root) held = HoldFolder(m_root, m_title.folder, folder, &m_folder);
     if (m_folder) {
+        for (const std::string& name : leftovers) {
+            FileHandle file;
+            if (OpenForDeletion(m_folder, name.c_str(), &file) == Opened::Held)
+                m_leftovers.push_back(Held{std::move(file), 0, folder + name});
+        }
         // The program last: when it runs, its refusal takes back the marks made before it.
-        held = HoldOurs(paths::IconFile(m_installRoot, m_title.folder), true, m_entry.hasIcon, m_entry.icon, folder) &&
-               HoldOurs(paths::ProgramFile(m_installRoot, m_title.folder), true, m_entry.hasProgram,
-                        m_entry.program, folder);
+        const std::string icon = std::string(m_title.folder) + paths::kIconExt;
+        const std::string program = std::string(m_title.folder) + paths::kProgramExt;
+        held = HoldOurs(m_folder, icon.c_str(), true, m_entry.hasIcon, m_entry.icon, folder) &&
+               HoldOurs(m_folder, program.c_str(), true, m_entry.hasProgram, m_entry.program, folder);
     }
     if (held && !m_menuFolder.empty()) {
-        held = HoldFolder(m_menuFolder, &m_menu);
+        // The menu folder's group is a level below the Programs folder, which is taken as it is.
+        const std::string group = m_menuFolder.substr(0, m_menuFolder.size() - m_displayName.size() - 1);
+        std::string groupName;
+        m_group = HeldFolder::BaseOf(group, &groupName).Folder(groupName.c_str(), kOpen);
+        const Opened opened = HowOpened(static_cast<bool>(m_group));
+        if (opened == Opened::NotAsNamed) Keep(m_menuFolder);
+        held = opened != Opened::InUse;
+        if (m_group) held = HoldFolder(m_group, m_displayName.c_str(), m_menuFolder, &m_menu);
         // The shortcut goes even when the user edited it: it starts the program that goes.
-        if (m_menu)
-            held = HoldOurs(paths::ShortcutFile(WithoutTrailingSeparator(m_menuFolder), m_displayName), false, false,
-                            none, m_menuFolder);
+        const std::string shortcut = m_displayName + paths::kShortcutExt;
+        if (m_menu) held = HoldOurs(m_menu, shortcut.c_str(), false, false, none, m_menuFolder);
     }
     // All or none: a running program refuses the mark, and the marks already made are taken back.
     for (std::size_t i = 0; held && i < m_files.size(); ++i) {
@@ -242,7 +256,7 @@ bool TitleRemoval::RemoveFiles() {
     if (!held) {
         // Nothing changed: a read-only mark taken off to open a file is put back.
         for (Held& h : m_files)
-            if (h.attributes & FILE_ATTRIBUTE_READONLY) SetAttributes(h.file.get(), h.attributes);
+            if (h.attributes & FILE_ATTRIBUTE_READONLY) SetAttributesOf(h.file.get(), h.attributes);
         m_files.clear();
         m_leftovers.clear();
         m_folder.reset();
@@ -256,10 +270,10 @@ bool TitleRemoval::RemoveFiles() {
     return true;
 }
 
-void TitleRemoval::RemoveHeldFolder(FileHandle& handle, const std::string& folder) {
-    if (!handle) return;
-    if (!MarkForDeletion(handle.get(), true)) Keep(folder);
-    handle.reset();
+void TitleRemoval::RemoveHeldFolder(HeldFolder& held, const std::string& folder) {
+    if (!held) return;
+    if (!MarkForDeletion(held.get(), true)) Keep(folder);
+    held.reset();
 }
 
 bool TitleRemoval::RemoveFoldersAndEntry() {
@@ -278,25 +292,27 @@ void TitleRemoval::RemoveSharedWhenLast() {
         if (e.copyFiles && uninstall::ReadEntry(e.folder, &other)) return;
 
     if (!m_menuFolder.empty()) {
-        // The group is the menu folder's parent, "...\Quenvik\"; the Programs folder above it.
+        // The group is the menu folder's parent, "...\Quenvik\", a level below the Programs folder.
         const std::string group = m_menuFolder.substr(0, m_menuFolder.size() - m_displayName.size() - 1);
         const std::string programs = group.substr(0, group.size() - sizeof paths::kMakerFolder - 1);
-        FileHandle groupHandle;
-        if (OpenForDeletion(WithoutTrailingSeparator(group), true, &groupHandle) == Opened::NotAsNamed) Keep(group);
+        // Held so far without sharing its deletion: let go before it is opened to be deleted.
+        m_group.reset();
+        HeldFolder groupHandle;
+        std::string groupName;
+        const HeldFolder base = HeldFolder::BaseOf(group, &groupName);
+        if (HoldForDeletion(base, groupName.c_str(), &groupHandle) == Opened::NotAsNamed) Keep(group);
         for (const CatalogueEntry& e : kCatalogue) {
             if (e.copyFiles || !groupHandle) continue;
-            const std::string demo = paths::MenuFolder(programs, e.fixedName);
-            FileHandle demoHandle;
-            const Opened opened = OpenForDeletion(demo, true, &demoHandle);
-            if (opened == Opened::NotAsNamed) Keep(demo + "\\");
+            const std::string demo = paths::MenuFolder(programs, e.fixedName) + "\\";
+            HeldFolder demoHandle;
+            if (HoldForDeletion(groupHandle, e.fixedName, &demoHandle) == Opened::NotAsNamed) Keep(demo);
             if (!demoHandle) continue;
             FileHandle link;
-            const std::string shortcut = paths::ShortcutFile(demo, e.fixedName);
-            const Opened linkOpened = OpenForDeletion(shortcut, false, &link);
-            if (linkOpened == Opened::NotAsNamed) Keep(demo + "\\");
+            const std::string shortcut = std::string(e.fixedName) + paths::kShortcutExt;
+            if (OpenForDeletion(demoHandle, shortcut.c_str(), &link) == Opened::NotAsNamed) Keep(demo);
             if (link) Mark(link.get(), AttributesOf(link.get()));
             link.reset();
-            RemoveHeldFolder(demoHandle, demo + "\\");
+            RemoveHeldFolder(demoHandle, demo);
         }
         // Named only when nothing kept inside it is named already.
         bool keptInside = false;
@@ -305,32 +321,28 @@ void TitleRemoval::RemoveSharedWhenLast() {
     }
 
     // Only a folder of ours: the remover may have been copied somewhere else and started there.
-    if (!EndsWith(m_installRoot, std::string("\\") + paths::kMakerFolder + "\\")) return;
-    for (const std::string& path : Leftovers(m_installRoot, "~???.tmp", &IsCopyName)) DeleteNowOrAtNextStart(path);
-    for (const std::string& path : Leftovers(m_installRoot, "uni*.tmp", &IsRenamedRemover))
-        DeleteNowOrAtNextStart(path);
+    if (!m_root || !EndsWith(m_installRoot, std::string("\\") + paths::kMakerFolder + "\\")) return;
+    for (const std::string& name : Leftovers(m_installRoot, "~???.tmp", &IsCopyName))
+        DeleteNowOrAtNextStart(m_root, name.c_str(), m_installRoot + name);
+    for (const std::string& name : Leftovers(m_installRoot, "uni*.tmp", &IsRenamedRemover))
+        DeleteNowOrAtNextStart(m_root, name.c_str(), m_installRoot + name);
 
     // A running program cannot delete itself: the system deletes it, and then the emptied root,
     // at its next start. Renamed first, through its own handle, so that a setup run before then
-    // puts a remover in place that the restart leaves alone; the rename stays in this folder.
-    const std::string self = m_installRoot + paths::kRemoverFile;
-    FileHandle file(OpenExactly(self, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                OPEN_EXISTING));
+    // puts a remover in place that the restart leaves alone; the rename stays in the held root.
+    FileHandle file(m_root.Open(paths::kRemoverFile, DELETE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_DELETE, kOpen, kFileOnly));
     if (!file) return;
     DWORD n = GetTickCount() ^ GetCurrentProcessId();
     for (int tries = 0; tries < 0x100; ++tries, ++n) {
         char name[16];
         wsprintfA(name, "UNI%04lX.TMP", n & 0xFFFF);
-        const std::string renamed = m_installRoot + name;
-        RenameInfo info = {};
-        const int chars = MultiByteToWideChar(CP_ACP, 0, renamed.c_str(), -1, info.name, MAX_PATH);
-        if (chars <= 1) return;
-        info.bytes = static_cast<DWORD>(chars - 1) * sizeof(wchar_t);
-        if (!SetFileInformationByHandle(file.get(), kFileRenameInfo, &info, sizeof info)) {
+        if (!m_root.MoveHere(file.get(), name, false)) {
             if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) continue;
             return;  // kept under its name: scheduled so, it would take a later install's remover
         }
-        if (IsExactly(file.get(), renamed)) MoveFileExA(renamed.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        if (IsThere(m_root, name, file.get()))
+            MoveFileExA((m_installRoot + name).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         MoveFileExA(WithoutTrailingSeparator(m_installRoot).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Taking one installed title off the machine: exactly what the setup wrote for it and that is
-// still as the setup left it, found by the catalogue's names, never a file or folder more. Each
-// file and folder is opened where it is named, never through a link, and acted on through that
+// still as the setup left it, found by the catalogue's names, never a file or folder more. The
+// folders the install root and the menu folder are in are the bases, taken as they are; each
+// level below them is opened in its held parent, never through a link, and acted on through that
 // handle.
 
 #include <string>
@@ -9,7 +10,7 @@
 
 #include "install/Catalogue.h"
 #include "install/UninstallEntry.h"
-#include "platform/Handles.h"
+#include "platform/HeldFolder.h"
 
 // The remover's exit codes; a run with no window tells its outcome by these alone.
 enum RemoverExit : int {
@@ -52,20 +53,23 @@ private:
         DWORD attributes = 0;
         std::string path;
     };
-    // Holds `folder` (with its trailing separator) for deletion when it is there as named; one
-    // that is not is kept. False when it is there but cannot be held.
-    bool HoldFolder(const std::string& folder, FileHandle* out);
-    bool HoldOurs(const std::string& path, bool checked, bool hasRecord, const uninstall::FileRecord& record,
-                  const std::string& folder);
+    // Holds the folder `name` in `parent` for deletion when it is there where `parent` says;
+    // one that is not is kept, named by `path` (with its trailing separator). False when it is
+    // there but cannot be held.
+    bool HoldFolder(const HeldFolder& parent, const char* name, const std::string& path, HeldFolder* out);
+    bool HoldOurs(const HeldFolder& folder, const char* name, bool checked, bool hasRecord,
+                  const uninstall::FileRecord& record, const std::string& path);
     void Keep(const std::string& folder);
-    void RemoveHeldFolder(FileHandle& handle, const std::string& folder);
+    void RemoveHeldFolder(HeldFolder& held, const std::string& folder);
 
     std::string m_installRoot;
     const CatalogueEntry& m_title;
     std::string m_menuFolder;  // with its trailing separator; empty unless usable
     std::string m_displayName;
     uninstall::Entry m_entry;
-    FileHandle m_folder, m_menu;
+    // The install root and the menu folder's group, each opened in its base; the title's folder and
+    // menu folder held for deletion in them.
+    HeldFolder m_root, m_group, m_folder, m_menu;
     std::vector<Held> m_files, m_leftovers;
     std::vector<std::string> m_kept;
 };
