@@ -16,6 +16,8 @@
 // Not declared for the system version the program is built for; every version since has it.
 extern "C" WINBASEAPI UINT WINAPI GetErrorMode(void);
 extern "C" void* g_setSecuritySlot __asm__("__imp__SetSecurityInfo@28");
+// The import slot the level checks read where a folder is through.
+extern "C" void* g_finalPathSlot __asm__("__imp__GetFinalPathNameByHandleW@16");
 // The import slot the program's file openings go through.
 extern "C" void* g_createFileSlot __asm__("__imp__CreateFileA@28");
 
@@ -232,6 +234,50 @@ TEST_F(InstallationRun, ARootThatCannotBeMadeForAdministratorsOnlyGetsNoTitle) {
     uninstall::Entry entry;
     for (const CatalogueEntry& e : kCatalogue) EXPECT_FALSE(uninstall::ReadEntry(e.folder, &entry)) << e.folder;
     EXPECT_TRUE(Exists(programs + "\\Quenvik\\Demo\\Demo.Lnk"));
+}
+
+// A base whose place the system cannot tell (its final path cannot be read, as from a share that
+// answers no such query) cannot be checked: it is told as a folder that cannot be used, never as
+// a link or as a folder others could change.
+DWORD WINAPI NoFinalPath(HANDLE, LPWSTR, DWORD, DWORD) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+}
+
+// What each title is told of a root that cannot be used: the path, then the copy at the target.
+std::vector<std::string> EachTitleTold(const std::string& root, bool withPathAndMenu) {
+    std::vector<std::string> told;
+    for (const std::string& f : TitleFolders()) {
+        if (withPathAndMenu) told.push_back(kInvalidPath);
+        told.push_back(InstallFailed(TitleName(f), root + "\\Quenvik\\" + f));
+        if (withPathAndMenu) told.push_back(kShortcutFailed);
+    }
+    return told;
+}
+
+TEST_F(InstallationRun, AProgramFilesFolderThatCannotBeCheckedIsToldAsAPathThatFailsForEachTitle) {
+    {
+        ImportSwap finalPath(g_finalPathSlot, reinterpret_cast<void*>(&NoFinalPath));
+        Run(0);
+    }
+    std::vector<std::string> told = {kInvalidPath};
+    for (const std::string& box : EachTitleTold(run.programFiles, true)) told.push_back(box);
+    told.insert(told.end(), {kShortcutFailed, LoadResString(IDS_START_MENU_HINT)});
+    EXPECT_EQ(told, BoxTexts());
+}
+
+TEST_F(InstallationRun, AWindowsDriveThatCannotBeCheckedIsToldAsAPathThatFailsNotAsOthersFolder) {
+    run.programFiles.clear();
+    run.windowsDrive = dir;
+    {
+        ImportSwap finalPath(g_finalPathSlot, reinterpret_cast<void*>(&NoFinalPath));
+        Run(0);
+    }
+    std::vector<std::string> told = {kInvalidPath};
+    for (const std::string& box : EachTitleTold(dir, false)) told.push_back(box);
+    told.insert(told.end(), {kShortcutFailed, LoadResString(IDS_START_MENU_HINT)});
+    EXPECT_EQ(told, BoxTexts());
+    EXPECT_FALSE(Exists(dir + "\\Quenvik"));
 }
 
 // Every file the run opened, by the name it gave.
