@@ -21,7 +21,7 @@ protected:
         uninstall::Entry entry;
         EXPECT_TRUE(uninstall::ReadEntry("Pimlo", &entry));
         TitleRemoval removal(install, Pimlo(), "Pimlo title", entry, programs);
-        EXPECT_TRUE(removal.RemoveFiles());
+        EXPECT_EQ(kRemoved, removal.RemoveFiles());
         EXPECT_TRUE(removal.RemoveFoldersAndEntry());
         return removal.KeptFolders();
     }
