@@ -1,6 +1,6 @@
 #pragma once
-// The SHA-256 of a file's bytes, by the system's own cryptographic provider: what the setup
-// records of each file it puts in place and what the remover compares before it deletes one.
+// The SHA-256 of a file's bytes: what the setup records of each file it puts in place and what
+// the remover compares before it deletes one.
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -17,16 +17,19 @@ struct FileDigest {
 // Whether both are known and name the same bytes.
 bool SameBytes(const FileDigest& a, const FileDigest& b);
 
-// The hash of the bytes added, in order.
+// The hash of the bytes added, in order. By the processor's own SHA instructions where it has
+// them, as fast as the copy writes; else by the system's cryptographic provider (CryptoAPI),
+// which is loaded only then.
 class Sha256 {
 public:
-    Sha256();
+    enum class Way { Fastest, System };
+    explicit Sha256(Way way = Way::Fastest);
     ~Sha256();
     Sha256(const Sha256&) = delete;
     Sha256& operator=(const Sha256&) = delete;
 
-    // False when no provider can hash, or once an addition failed.
-    explicit operator bool() const { return m_hash != 0; }
+    // False when the system's provider cannot hash, or once an addition to it failed.
+    explicit operator bool() const { return m_native || m_hash != 0; }
     void Add(const void* bytes, DWORD size);
     // The digest of `size` bytes added; unknown when anything failed. Nothing is added after.
     FileDigest Finish(ULONGLONG size);
@@ -34,6 +37,11 @@ public:
 private:
     void Drop();
 
+    bool m_native = false;
+    DWORD m_state[8] = {};
+    BYTE m_block[64] = {};
+    DWORD m_filled = 0;
+    ULONGLONG m_total = 0;
     HCRYPTPROV m_provider = 0;
     HCRYPTHASH m_hash = 0;
 };
