@@ -4,7 +4,6 @@
 #include "tests/support/Texts.h"
 
 extern "C" void* g_regSetValueExSlot __asm__("__imp__RegSetValueExA@24");
-extern "C" void* g_cryptCreateHashSlot __asm__("__imp__CryptCreateHash@20");
 
 namespace {
 // The record of a file that held `bytes`, as the setup writes it: the size, little-endian, then
@@ -88,25 +87,19 @@ TEST_F(EntryRecord, AnIconNotReplacedKeepsItsEarlierRecordOrNone) {
     EXPECT_EQ(uninstall::FileRecord::Kind::None, Read().icon.kind);
 }
 
-// Without a hash the record is there and empty, so that the remover keeps the file rather than
-// take it unchecked; the copy itself succeeds.
-BOOL WINAPI RefuseHash(HCRYPTPROV, ALG_ID, HCRYPTKEY, DWORD, HCRYPTHASH*) {
-    SetLastError(NTE_BAD_ALGID);
-    return FALSE;
-}
-
+// Without a hash (no SHA instructions, and no provider) the record is there and empty, so that
+// the remover keeps the file rather than take it unchecked.
 TEST_F(EntryRecord, AFileThatCouldNotBeHashedGetsAnEmptyRecord) {
-    {
-        ImportSwap refused(g_cryptCreateHashSlot, reinterpret_cast<void*>(&RefuseHash));
-        Install();
-    }
-    ASSERT_TRUE(TestApp().boxes.empty()) << TestApp().boxes.front().text;
-    EXPECT_EQ("program one", ReadFile(Program()));
+    Install();
+    FileDigest unknown;
+    unknown.size = 11;
+    ASSERT_EQ(ERROR_SUCCESS, uninstall::WriteEntry("Pimlo title", install, "Pimlo", "", unknown, &unknown));
     EXPECT_EQ("", Stored(uninstall::kProgramRecordValue));
     EXPECT_EQ("", Stored(uninstall::kIconRecordValue));
     const uninstall::Entry entry = Read();
     EXPECT_TRUE(entry.recorded);
     EXPECT_EQ(uninstall::FileRecord::Kind::Unreadable, entry.program.kind);
+    EXPECT_EQ(uninstall::FileRecord::Kind::Unreadable, entry.icon.kind);
 }
 
 // What the remover makes of each shape a record may have.
