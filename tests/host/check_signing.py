@@ -245,11 +245,12 @@ class SignedBuilds(unittest.TestCase):
                             self.assertFalse(os.path.exists(os.path.join(build, left)), left)
                         self.assertEqual([], [n for n in os.listdir(build) if n.startswith("medium.signing-")])
                     finally:
+                        # Whatever the case left, the other checks find the build signed as before.
                         write_password(PASSWORD)
                         if timestamp:
                             configure(build, f"-DSETUP_SIGN_TIMESTAMP={self.timestamps.url}")
-                    result = build_medium(build)
-                    self.assertEqual(0, result.returncode, result.stdout[-3000:])
+                        rebuilt = build_medium(build)
+                    self.assertEqual(0, rebuilt.returncode, rebuilt.stdout[-3000:])
 
     def test_a_missing_part_of_the_key_stops_at_configure(self):
         build = os.path.join(WORK, "unconfigured")
