@@ -4,17 +4,29 @@
 #include <utility>
 
 #include "install/Catalogue.h"
+#include "platform/Handles.h"
 #include "platform/ResourceException.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
 namespace {
-// Quoted, so that a path with spaces starts that program and no prefix of it. The title gets
-// the process's own error mode, never a quiet one: a demo on the disc must have the system's
-// prompt for the disc for all its life. An entry without a program starts nothing.
+// By its full path, and quoted as its own first argument, so that a path with spaces starts that
+// program and no prefix of it; in its own folder, where a title finds its files by relative paths;
+// with the system's default error mode, never the process's: a demo on the disc must have the
+// system's prompt for the disc for all its life. An entry without a program starts nothing, and a
+// start that fails shows nothing.
 void Launch(const std::string& program) {
     if (program.empty()) return;
-    WinExec(("\"" + program + "\"").c_str(), SW_SHOWMAXIMIZED);
+    std::string commandLine = "\"" + program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMAXIMIZED;
+    PROCESS_INFORMATION started{};
+    CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE, nullptr,
+                   paths::FolderOf(program).c_str(), &startup, &started);
+    // Nothing waits for the title: its handles go at once, none when it did not start.
+    const KernelObject thread(started.hThread), process(started.hProcess);
 }
 }  // namespace
 

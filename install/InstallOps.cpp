@@ -129,6 +129,8 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
     if (FAILED(hr)) return report(hr);
 
     report(link->SetPath(target.c_str()));
+    // Started from the menu, the title is in its own folder, where it finds its files by relative paths.
+    report(link->SetWorkingDirectory(paths::FolderOf(target).c_str()));
     report(link->SetDescription(description.c_str()));
     if (!iconPath.empty()) report(link->SetIconLocation(iconPath.c_str(), 0));
     if (!arguments.empty()) report(link->SetArguments(arguments.c_str()));

@@ -322,6 +322,14 @@ int LaunchShowCommand(const std::string& module) {
     return line.empty() ? -1 : std::atoi(line.c_str() + line.rfind('|') + 1);
 }
 
+std::string LaunchFolder(const std::string& module) {
+    const std::string line = LaunchOf(module);
+    const std::size_t show = line.rfind('|');
+    if (line.empty() || show == 0) return "";
+    const std::size_t folder = line.rfind('|', show - 1);
+    return folder == std::string::npos ? "" : line.substr(folder + 1, show - folder - 1);
+}
+
 void ClearLaunchRecord() { DeleteFileA((TempFolder() + "sample-titles.log").c_str()); }
 
 void CloseSampleTitles() {
