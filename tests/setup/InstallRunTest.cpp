@@ -388,4 +388,40 @@ TEST_F(InstallationRun, MakesTheShortcutsAsThePersonAtTheDeskInTheirProgramsFold
         EXPECT_EQ(std::string(e.folder) + " program", ReadFile(paths::ProgramFile(run.programFiles + "\\Quenvik\\", e.folder)));
     }
 }
+
+BOOL WINAPI RefusedImpersonation(HANDLE) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+// Where the person at the desk cannot be taken on, nothing is made in their Start menu, nor in the
+// setup's own account's instead: each entry is told once, as a menu folder that cannot be made,
+// and its title is installed and listed with no menu folder.
+TEST_F(InstallationRun, MakesNoShortcutAnywhereWhenThePersonAtTheDeskCannotBeTakenOn) {
+    const std::string desk = dir + "\\desk\\Programs";
+    ASSERT_TRUE(CreateDirectoryA((dir + "\\desk").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(desk.c_str(), nullptr));
+    g_deskPrograms.assign(desk.begin(), desk.end());
+    const std::string own = pathtext::ProgramsMenuFolder();
+    run.programs = nullptr;
+    {
+        DeskShell shell;
+        g_deskShell = &shell;
+        ImportSwap folders(g_getFolderPathSlot, reinterpret_cast<void*>(&DeskFolderPath));
+        ImportSwap impersonate(g_impersonateSlot, reinterpret_cast<void*>(&RefusedImpersonation));
+        Run(0);
+    }
+    std::vector<std::string> told(kEntryCount, kShortcutFailed);
+    told.push_back(LoadResString(IDS_START_MENU_HINT));
+    EXPECT_EQ(told, BoxTexts());
+    EXPECT_EQ(std::vector<std::string>{}, ListFolder(desk));
+    EXPECT_FALSE(Exists(own + "\\Quenvik"));
+    for (const CatalogueEntry& e : kCatalogue) {
+        if (!e.copyFiles) continue;
+        uninstall::Entry entry;
+        entry.menuFolder = "unset";
+        ASSERT_TRUE(uninstall::ReadEntry(e.folder, &entry)) << e.folder;
+        EXPECT_EQ("", entry.menuFolder) << e.folder;
+    }
+}
 }  // namespace
