@@ -26,6 +26,8 @@ public:
     std::string m_strProgram2;
     std::string m_strProgram3;
     std::string m_strProgramDemo;
+    // The person at the desk, whom the entries are started as; null: as the setup itself.
+    HANDLE m_hDeskUser = nullptr;
     // The same members in catalogue order: a title's tick, and every entry's program.
     static int CLaunchDlg::* const kInstalled[];
     static std::string CLaunchDlg::* const kPrograms[];

@@ -7,6 +7,7 @@
 #include "dialogs/WaitDlg.h"
 #include "install/AdminOnly.h"
 #include "install/Catalogue.h"
+#include "platform/DeskUser.h"
 #include "platform/Handles.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
@@ -77,7 +78,9 @@ void CSetupDlg::OnOK() {
     for (int CSetupDlg::* const install : kInstall) any = any || this->*install;
     if (!any) return;
 
+    m_deskUser = OpenDeskUser();
     CLaunchDlg panel;
+    panel.m_hDeskUser = m_deskUser.get();
     std::string message = LoadResString(IDS_PLEASE_WAIT);
     auto notice = std::make_unique<CWaitDlg>();
     notice->SetCaption(SETUP_CAPTION);

@@ -6,6 +6,7 @@
 
 #include "install/Catalogue.h"
 #include "platform/Dialog.h"
+#include "platform/Handles.h"
 
 class CSetupDlg : public CDialog {
 public:
@@ -28,6 +29,11 @@ public:
                                      BOOL copyFiles);
 
 protected:
+    // The person at the desk, looked up as the run begins: their Programs folder gets the
+    // shortcuts, made as them, and the panel starts the titles as them. Null where no shell runs:
+    // then the setup's own account stands in.
+    KernelObject m_deskUser;
+
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnOK() override;

@@ -12,6 +12,7 @@
 #include "install/PathText.h"
 #include "install/RemoverCopy.h"
 #include "install/UninstallEntry.h"
+#include "platform/DeskUser.h"
 #include "platform/ExactOpen.h"
 #include "platform/Handles.h"
 #include "platform/WinApp.h"
@@ -47,9 +48,12 @@ std::string WithoutTrailingSeparator(std::string path) {
 // that cannot be made is told as such) and held by the exact rule before the next is made inside
 // it; false at the first that is not as named, or cannot be made. The user's own Start menu is
 // the user's to change: a level turned into a link would have the setup make folders and write
-// into whatever it points to.
-bool HoldMenuFolders(CSetupDlg& ops, const std::string& programs, const std::string& menuFolder,
+// into whatever it points to. All of it is done as `user`, the person at the desk, so the system
+// refuses what that user could not do there.
+bool HoldMenuFolders(CSetupDlg& ops, HANDLE user, const std::string& programs, const std::string& menuFolder,
                      FileHandle (&held)[3]) {
+    const ActingAs asUser(user);
+    if (!asUser) return false;
     std::size_t end = programs.size();
     for (FileHandle& level : held) {
         const std::string path = menuFolder.substr(0, end);
@@ -115,7 +119,7 @@ std::string CSetupDlg::GetWindowsDrive() {
     return DrivePart(pathtext::ReadDirectory(ansi, wide)) + ":";
 }
 
-std::string CSetupDlg::GetProgramsFolder() { return pathtext::ProgramsMenuFolder(); }
+std::string CSetupDlg::GetProgramsFolder() { return pathtext::ProgramsMenuFolder(m_deskUser.get()); }
 
 HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::string& target,
                                   const std::string& linkPath, const std::string& iconPath,
@@ -135,6 +139,8 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
     if (FAILED(hr)) return report(hr);
 
     report(link->SetPath(target.c_str()));
+    // Started from the menu, the title is in its own folder, where it finds its files by relative paths.
+    report(link->SetWorkingDirectory(paths::FolderOf(target).c_str()));
     report(link->SetDescription(description.c_str()));
     if (!iconPath.empty()) report(link->SetIconLocation(iconPath.c_str(), 0));
     if (!arguments.empty()) report(link->SetArguments(arguments.c_str()));
@@ -153,7 +159,9 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
     if (SUCCEEDED(hr)) hr = memory->Read(&bytes[0], static_cast<ULONG>(bytes.size()), &read);
     if (SUCCEEDED(hr) && read != bytes.size()) hr = E_FAIL;
     if (FAILED(hr)) return report(hr);
-    const FileHandle file = WriteExactly(linkPath);
+    // Written as the person at the desk, as the folders it goes in were made.
+    const ActingAs user(m_deskUser.get());
+    const FileHandle file = user ? WriteExactly(linkPath) : FileHandle();
     DWORD written = 0;
     if (!file || !::WriteFile(file.get(), bytes.data(), read, &written, nullptr) || written != read) {
         const DWORD error = GetLastError();
@@ -262,7 +270,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         AfxMessageBox(IDS_SHORTCUT_FAILED);
     } else if (link.size() > kMaxPathChars) {
         AfxMessageBox(IDS_INVALID_PATH);
-    } else if (FileHandle held[3]; HoldMenuFolders(*this, programs, menuFolder, held)) {
+    } else if (FileHandle held[3]; HoldMenuFolders(*this, m_deskUser.get(), programs, menuFolder, held)) {
         CreateShortcut(displayName, program, link, icon, paths::kShortcutArguments);
         shortcutFolder = menuFolder + "\\";
     } else {

@@ -81,12 +81,17 @@ std::string ProgramFolder() {
     return ExactOrShortAnsi(program.get());
 }
 
-std::string ProgramsMenuFolder() {
-    CoTaskMem<ITEMIDLIST> folder;
-    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_PROGRAMS, folder.put()))) return {};
+std::string ProgramsMenuFolder(HANDLE user) {
     // The wide path: the ANSI one comes back bent to fit the code page, naming a folder that is
     // not the user's.
     wchar_t path[MAX_PATH];
+    if (user) {
+        // The hive of a user signed in at the desk is loaded, which the lookup needs.
+        if (SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, user, SHGFP_TYPE_CURRENT, path) != S_OK) return {};
+        return ExactOrShortAnsi(path);
+    }
+    CoTaskMem<ITEMIDLIST> folder;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_PROGRAMS, folder.put()))) return {};
     if (!SHGetPathFromIDListW(folder.get(), path)) return {};
     return ExactOrShortAnsi(path);
 }

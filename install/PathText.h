@@ -38,10 +38,10 @@ std::unique_ptr<wchar_t[]> ProgramPath(ModulePathReader read);
 // never a look-alike; empty without a form the code page writes exactly.
 std::string ProgramFolder();
 
-// The Start menu's Programs folder of the user running the program, as ExactOrShortAnsi gives it:
-// a user whose profile name the code page cannot write still gets the real folder, by its 8.3
-// form; empty without one.
-std::string ProgramsMenuFolder();
+// The Start menu's Programs folder of `user` (a token), or of the user running the program when
+// null, as ExactOrShortAnsi gives it: a user whose profile name the code page cannot write still
+// gets the real folder, by its 8.3 form; empty without one.
+std::string ProgramsMenuFolder(HANDLE user = nullptr);
 
 // `path` exactly when the code page writes it, else the 8.3 form of the existing path when that
 // is written exactly; otherwise empty, and nothing stands in for it.

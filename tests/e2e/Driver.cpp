@@ -322,18 +322,61 @@ int LaunchShowCommand(const std::string& module) {
     return line.empty() ? -1 : std::atoi(line.c_str() + line.rfind('|') + 1);
 }
 
+std::string LaunchFolder(const std::string& module) {
+    const std::string line = LaunchOf(module);
+    const std::size_t show = line.rfind('|');
+    if (line.empty() || show == 0) return "";
+    const std::size_t folder = line.rfind('|', show - 1);
+    return folder == std::string::npos ? "" : line.substr(folder + 1, show - folder - 1);
+}
+
 void ClearLaunchRecord() { DeleteFileA((TempFolder() + "sample-titles.log").c_str()); }
+
+namespace {
+void End(HANDLE process) {
+    TerminateProcess(process, 0);
+    WaitForSingleObject(process, kTimeoutMs);
+    CloseHandle(process);
+}
+
+// The program file of process `id`, or an empty name; the process is left open in `*process`.
+std::string ImageOf(DWORD id, HANDLE* process) {
+    *process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    char path[MAX_PATH] = {};
+    if (*process) GetModuleFileNameExA(*process, nullptr, path, MAX_PATH);
+    return path;
+}
+}  // namespace
 
 void CloseSampleTitles() {
     for (;;) {
         HWND w = FindWindowA("SampleTitle", nullptr);
-        if (!w) return;
+        if (!w) break;
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
         HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-        if (!process) return;
-        TerminateProcess(process, 0);
-        WaitForSingleObject(process, kTimeoutMs);
-        CloseHandle(process);
+        if (!process) break;
+        End(process);
+    }
+    // A title is not waited for when it starts: one that has written its line may have no window
+    // yet. Each program the record names is ended too.
+    std::vector<std::string> modules;
+    for (const std::string& line : LaunchRecord()) {
+        const std::size_t a = line.find('|'), b = line.find('|', a + 1);
+        if (a != std::string::npos && b != std::string::npos) modules.push_back(line.substr(a + 1, b - a - 1));
+    }
+    DWORD ids[1024];
+    DWORD bytes = 0;
+    if (modules.empty() || !EnumProcesses(ids, sizeof ids, &bytes)) return;
+    for (DWORD i = 0; i < bytes / sizeof *ids; ++i) {
+        HANDLE process = nullptr;
+        const std::string image = ImageOf(ids[i], &process);
+        if (!process) continue;
+        const bool title = std::any_of(modules.begin(), modules.end(),
+                                       [&](const std::string& m) { return lstrcmpiA(m.c_str(), image.c_str()) == 0; });
+        if (title)
+            End(process);
+        else
+            CloseHandle(process);
     }
 }

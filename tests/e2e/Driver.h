@@ -109,11 +109,13 @@ bool SetMediumWritable(bool writable);
 // read-only mark, from a copy of the medium, is taken off first. True once it has grown so.
 bool Pad(const std::string& path, int mib);
 
-// Lines the sample titles wrote when they started: name|module|command line|show command.
+// Lines the sample titles wrote when they started: name|module|command line|current folder|show command.
 std::vector<std::string> LaunchRecord();
 // Whether the launch record holds a start of `module`, the full path of the program that ran.
 bool Launched(const std::string& module);
 // The show command that start of `module` was given, or -1 when there was none.
 int LaunchShowCommand(const std::string& module);
+// The current folder that start of `module` was given, or an empty one when there was none.
+std::string LaunchFolder(const std::string& module);
 void ClearLaunchRecord();
 void CloseSampleTitles();

@@ -15,7 +15,7 @@
 #include "tests/support/TestSupport.h"
 
 struct Link {
-    std::string target, description, arguments, icon;
+    std::string target, workingDirectory, description, arguments, icon;
     int iconIndex = -1;
 };
 
@@ -33,6 +33,8 @@ inline bool LoadLink(const std::string& path, Link* out) {
     char buffer[1024];
     link->GetPath(buffer, sizeof buffer, nullptr, SLGP_RAWPATH);
     out->target = buffer;
+    link->GetWorkingDirectory(buffer, sizeof buffer);
+    out->workingDirectory = buffer;
     link->GetDescription(buffer, sizeof buffer);
     out->description = buffer;
     link->GetArguments(buffer, sizeof buffer);

@@ -15,6 +15,8 @@ TEST_F(Shortcuts, SavedLinkReadsBackWithEveryProperty) {
     Link saved;
     ASSERT_TRUE(LoadLink(link, &saved));
     EXPECT_EQ("C:\\Program Files\\Quenvik\\Pimlo\\Pimlo.exe", saved.target);
+    // "Start in": the program's own folder, whatever folder starts it.
+    EXPECT_EQ("C:\\Program Files\\Quenvik\\Pimlo", saved.workingDirectory);
     EXPECT_EQ("Pimlo, L'Atelier des sciences", saved.description);
     EXPECT_EQ("NULL", saved.arguments);
     EXPECT_EQ("C:\\Program Files\\Quenvik\\Pimlo\\Pimlo.ico", saved.icon);
@@ -23,8 +25,8 @@ TEST_F(Shortcuts, SavedLinkReadsBackWithEveryProperty) {
 
 TEST_F(Shortcuts, EachFailedStepIsToldAndTheNextStepsStillRun) {
     const std::set<std::string> steps[] = {
-        {"SetPath"}, {"SetDescription"}, {"SetIconLocation"}, {"SetArguments"},
-        {"SetPath", "SetDescription", "SetIconLocation", "SetArguments"},
+        {"SetPath"}, {"SetWorkingDirectory"}, {"SetDescription"}, {"SetIconLocation"}, {"SetArguments"},
+        {"SetPath", "SetWorkingDirectory", "SetDescription", "SetIconLocation", "SetArguments"},
     };
     for (const auto& failing : steps) {
         std::string names;
@@ -41,6 +43,7 @@ TEST_F(Shortcuts, EachFailedStepIsToldAndTheNextStepsStillRun) {
         Link saved;
         ASSERT_TRUE(LoadLink(link, &saved)) << "the link was not saved after a failed step";
         EXPECT_EQ(failing.count("SetPath") ? "" : "C:\\P\\Pimlo.exe", saved.target);
+        EXPECT_EQ(failing.count("SetWorkingDirectory") ? "" : "C:\\P", saved.workingDirectory);
         EXPECT_EQ(failing.count("SetDescription") ? "" : "Pimlo", saved.description);
         EXPECT_EQ(failing.count("SetIconLocation") ? "" : "C:\\P\\Pimlo.ico", saved.icon);
         EXPECT_EQ(failing.count("SetArguments") ? "" : "NULL", saved.arguments);
