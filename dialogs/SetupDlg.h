@@ -3,13 +3,17 @@
 // run; the installation operations it carries are defined in install/.
 
 #include <string>
+#include <utility>
 
 #include "install/Catalogue.h"
 #include "platform/Dialog.h"
+#include "platform/Handles.h"
 
 class CSetupDlg : public CDialog {
 public:
     explicit CSetupDlg(CWnd* parent = nullptr);
+    // Keeps `name` until the run's work is done, before the launch panel shows.
+    void HoldWhileWorking(KernelObject name) { m_workName = std::move(name); }
 
     // Installation operations. They use no member of the dialog and reach one another only
     // through these virtuals, so a derived class can replace any of them.
@@ -52,6 +56,7 @@ private:
     static std::string CSetupDlg::* const kTitles[];
 
     bool m_bRunning = false;
+    KernelObject m_workName;
     // Whether this run has put the remover in place, or tried to: the disc is read for it once.
     bool m_bRemoverTried = false;
 };
