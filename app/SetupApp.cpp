@@ -57,10 +57,15 @@ bool BringRunningSetupForward() {
     if (setup.image.empty()) return false;
     EnumWindows(&FindRunningSetup, reinterpret_cast<LPARAM>(&setup));
     if (!setup.window) {
-        // Between two of its windows it shows none for a moment; it is at work all the same.
+        // Between two of its windows it shows none for a moment; it is at work all the same. This
+        // process may give the foreground away: the first may bring its next window forward.
         setup.hiddenToo = true;
         EnumWindows(&FindRunningSetup, reinterpret_cast<LPARAM>(&setup));
-        return setup.window != nullptr;
+        if (!setup.window) return false;
+        DWORD pid = 0;
+        GetWindowThreadProcessId(setup.window, &pid);
+        AllowSetForegroundWindow(pid);
+        return true;
     }
     if (IsIconic(setup.window)) ShowWindow(setup.window, SW_RESTORE);
     // The user has just started this process, which may therefore give the foreground away;
