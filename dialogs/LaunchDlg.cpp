@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "install/Catalogue.h"
+#include "install/UninstallEntry.h"
 #include "platform/Handles.h"
 #include "platform/ResourceException.h"
 #include "platform/WinApp.h"
@@ -70,7 +71,7 @@ CBitmapButton CLaunchDlg::* const CLaunchDlg::kButtons[] = {
 
 template <int I>
 void CLaunchDlg::OnLaunch() {
-    Launch(this->*kPrograms[I], m_hDeskUser);
+    if (!TakenOff(I)) Launch(this->*kPrograms[I], m_hDeskUser);
 }
 
 // A click on each entry's picture button starts that entry.
@@ -112,6 +113,9 @@ BOOL CLaunchDlg::OnInitDialog() {
             PlaceLaunchEntry(y, 64, e.buttonId, e.labelId, e.labelTextId, message.left, message.top,
                              message.right, message.bottom, this->*kButtons[i]);
     }
+    // What is listed now: a removal beside the panel may take it off.
+    for (int i = 0; i < kEntryCount; ++i)
+        m_bListed[i] = kCatalogue[i].copyFiles && Shown(i) && uninstall::HasEntry(kCatalogue[i].folder);
     // The demo's label reaches across Quitter; above the labels, Quitter clips them instead.
     HWND above = GetDlgItem(IDCANCEL);
     ::BringWindowToTop(above);
@@ -164,13 +168,19 @@ bool CLaunchDlg::Shown(int entry) const {
     return !kCatalogue[entry].copyFiles || this->*kInstalled[entry];
 }
 
+// The panel lets the machine's name go: a removal may run beside it. What it took off starts
+// nothing, not even a program of the user's left in the title's folder.
+bool CLaunchDlg::TakenOff(int entry) const {
+    return m_bListed[entry] && !uninstall::HasEntry(kCatalogue[entry].folder);
+}
+
 // Enter at a picture button, which is no push button, comes as IDOK: it starts that entry, as
 // Space and a click do. Anywhere else it closes the panel, as before.
 void CLaunchDlg::OnOK() {
     HWND focus = ::GetFocus();
     for (int i = 0; i < kEntryCount; ++i)
         if (focus && (this->*kButtons[i]).GetSafeHwnd() == focus) {
-            Launch(this->*kPrograms[i], m_hDeskUser);
+            if (!TakenOff(i)) Launch(this->*kPrograms[i], m_hDeskUser);
             return;
         }
     OnCancel();

@@ -55,6 +55,10 @@ private:
     const MsgMap* LaunchMap(std::integer_sequence<int, I...>) const;
     // Whether catalogue entry `entry` has its place on the panel.
     bool Shown(int entry) const;
+    // Whether a removal has taken the title `entry` off since the panel showed.
+    bool TakenOff(int entry) const;
 
     bool m_bClosing = false;
+    // Each entry's place in the list of installed programs when the panel showed.
+    bool m_bListed[kEntryCount] = {};
 };

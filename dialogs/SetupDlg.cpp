@@ -126,6 +126,8 @@ void CSetupDlg::OnOK() {
             AfxGetApp()->PumpPendingMessages();
         }
     }
+    // Nothing is written from here on: a removal or a setup elsewhere may go ahead beside the panel.
+    m_workName.reset();
     notice->DestroyWindow();
     notice.reset();
 

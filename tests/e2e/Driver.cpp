@@ -48,6 +48,14 @@ SetupProcess::~SetupProcess() {
     CloseHandle(m_process);
 }
 
+void SetupProcess::Suspend() const {
+    SuspendThread(m_thread);
+    // Read only once the thread has stopped.
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_CONTROL;
+    GetThreadContext(m_thread, &context);
+}
+
 namespace {
 struct WindowSearch {
     DWORD pid;

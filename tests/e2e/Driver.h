@@ -33,8 +33,9 @@ public:
     // The exit code once the setup has ended; STILL_ACTIVE before.
     DWORD ExitCode() const;
     bool Running() const;
-    // Holds the setup where it is (for a picture of a passing state) and lets it go on.
-    void Suspend() const { SuspendThread(m_thread); }
+    // Holds the setup where it is (for a picture of a passing state) and lets it go on. The hold
+    // returns once the setup has stopped: the system suspends a thread at its own pace.
+    void Suspend() const;
     void Resume() const { ResumeThread(m_thread); }
     // Largest working set the process has had so far, in bytes.
     SIZE_T PeakWorkingSet() const;

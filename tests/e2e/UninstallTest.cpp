@@ -919,6 +919,63 @@ TEST_F(RemoverGuard, ASetupAtWorkHoldsOffTheRemover) {
     EXPECT_TRUE(ListIsTrue());
 }
 
+// Whether a process runs the program at `path`.
+bool Runs(const std::string& path) {
+    DWORD pids[1024], bytes = 0;
+    if (!EnumProcesses(pids, sizeof pids, &bytes)) return false;
+    for (DWORD i = 0; i < bytes / sizeof *pids; ++i) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pids[i]);
+        if (!process) continue;
+        char image[MAX_PATH] = {};
+        GetModuleFileNameExA(process, nullptr, image, MAX_PATH);
+        CloseHandle(process);
+        if (lstrcmpiA(image, path.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+// With the run's work done the panel holds nobody off: a quiet removal goes ahead beside it, and
+// a click on the title it took off starts nothing and shows nothing, also where the removal left
+// a program of the user's in the title's folder.
+TEST_F(RemoverGuard, BesideThePanelARemovalGoesAheadAndWhatItTookOffStartsNothing) {
+    const struct {
+        const char* name;
+        bool usersProgram;
+    } cases[] = {{"its program gone", false}, {"a program of the user's left there", true}};
+    const std::string pimlo = Folder("Pimlo") + "\\Pimlo.exe", nessa = Folder("Nessa") + "\\Nessa.exe";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupProcess setup;
+        ASSERT_TRUE(Select(setup, {"Pimlo", "Nessa"})) << setup.Describe();
+        HWND panel = nullptr;
+        ASSERT_EQ(std::vector<std::string>{}, AnswerBoxesUntil(setup, Visible(IsPanel), &panel));
+        ASSERT_TRUE(panel) << setup.Describe();
+        // A file no longer as the setup recorded it is the user's: the removal leaves it.
+        if (c.usersProgram) {
+            ASSERT_TRUE(Pad(pimlo, 1));
+        }
+        EXPECT_EQ(0, Quietly("Pimlo"));
+        EXPECT_FALSE(HasEntry("Pimlo"));
+        EXPECT_EQ(c.usersProgram, Exists(pimlo));
+
+        Click(panel, EntryOf("Pimlo").buttonId);
+        // The panel takes its clicks in order: once Nessa runs, Pimlo's click has been answered.
+        Click(panel, EntryOf("Nessa").buttonId);
+        EXPECT_TRUE(PollUntil([&] { return Launched(nessa); })) << "title 3 did not start";
+        EXPECT_FALSE(Runs(pimlo)) << "the title taken off was started";
+        for (HWND w : setup.Windows()) EXPECT_FALSE(Shown(w) && IsMessageBox(w)) << MessageBoxText(w);
+        EXPECT_TRUE(Shown(panel));
+        // Nessa may not have shown its window yet, by which the titles are found and closed.
+        EXPECT_TRUE(PollUntil([&] {
+            CloseSampleTitles();
+            return !Runs(nessa);
+        }));
+        EXPECT_TRUE(QuitAndEnd(setup, panel));
+        EXPECT_FALSE(Launched(pimlo));
+        ClearLaunchRecord();
+    }
+}
+
 // With the remover's question open, a setup and a second remover started beside it change
 // nothing; Yes then takes the last title off, and a new install before the next start keeps its
 // remover through that start.
