@@ -18,7 +18,7 @@
 #include "res/resource.h"
 
 namespace {
-using pathtext::kMaxPathChars;
+using pathtext::Fits;
 
 // What the user is told of a title whose files could not be put in place: the cause, so that
 // they know whether to free room, close the title or look at the disc.
@@ -133,7 +133,7 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
     if (!iconPath.empty()) report(link->SetIconLocation(iconPath.c_str(), 0));
     if (!arguments.empty()) report(link->SetArguments(arguments.c_str()));
 
-    if (linkPath.size() > kMaxPathChars) return report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+    if (!Fits(linkPath)) return report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
     // Saved by path, the link would be written wherever the name leads by then: it is saved into
     // memory, and its bytes into the file opened and checked here.
     ComPtr<IStream> memory;
@@ -157,7 +157,7 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
 }
 
 BOOL CSetupDlg::CreateDirectoryTree(const std::string& path) {
-    if (path.size() > kMaxPathChars) {
+    if (!Fits(path)) {
         AfxMessageBox(IDS_INVALID_PATH);
         return FALSE;
     }
@@ -174,7 +174,7 @@ BOOL CSetupDlg::CreateDirectoryTree(const std::string& path) {
 }
 
 BOOL CSetupDlg::DirectoryExists(const std::string& path) {
-    if (path.size() > kMaxPathChars) return FALSE;
+    if (!Fits(path)) return FALSE;
     const std::string name = WithoutTrailingSeparator(path);
     // An empty drive must answer "not there", not ask for a disk.
     ErrorModeScope quiet;
@@ -182,7 +182,7 @@ BOOL CSetupDlg::DirectoryExists(const std::string& path) {
 }
 
 BOOL CSetupDlg::MakeDirectory(const std::string& path) {
-    if (path.size() <= kMaxPathChars &&
+    if (Fits(path) &&
         CreateDirectoryA(WithoutTrailingSeparator(path).c_str(), nullptr))
         return TRUE;
     AfxMessageBox(IDS_INVALID_PATH);
@@ -202,7 +202,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     const std::string icon = paths::IconFile(installRoot, folderName);
     // Past 259 characters the system's ANSI forms cut a path, the shortcut's target among them:
     // the entry is refused as a folder that cannot be made is, and nothing of it is written.
-    if (program.size() > kMaxPathChars || icon.size() > kMaxPathChars) {
+    if (!Fits(program) || !Fits(icon)) {
         AfxMessageBox(IDS_INVALID_PATH);
         return {};
     }
@@ -226,7 +226,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         CopyOutcome failure = CopyOutcome::Copied;
         auto copy = [&](const std::string& from, const std::string& to) {
             // A source past 259 characters is no file the ANSI forms can read.
-            const bool readable = !sourceRoot.empty() && from.size() <= kMaxPathChars;
+            const bool readable = !sourceRoot.empty() && Fits(from);
             const CopyOutcome outcome = exact && !held ? CopyOutcome::TargetFailed
                                         : readable     ? ReplaceWithCopy(from, to, &PumpWhileCopying, exact)
                                                        : CopyOutcome::SourceUnreadable;
@@ -246,7 +246,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     if (programs.empty()) {
         // Without it the menu folder would land at the root of the current drive, the medium.
         AfxMessageBox(IDS_SHORTCUT_FAILED);
-    } else if (link.size() > kMaxPathChars) {
+    } else if (!Fits(link)) {
         AfxMessageBox(IDS_INVALID_PATH);
     } else if (FileHandle held[3]; HoldMenuFolders(*this, programs, menuFolder, held)) {
         CreateShortcut(displayName, program, link, icon, paths::kShortcutArguments);

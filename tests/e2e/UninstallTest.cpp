@@ -358,10 +358,10 @@ protected:
     std::string Folder(const std::string& folder) const { return root + folder; }
     std::string MenuFolder(const std::string& folder) const { return menu + "\\" + TitleName(folder); }
     static std::string Removed(const std::string& name) {
-        return name + " a \xE9t\xE9 supprim\xE9 de votre ordinateur.";
+        return name + InCodePage(L" a \u00E9t\u00E9 supprim\u00E9 de votre ordinateur.");
     }
     static std::string FilesKept(const std::string& folder) {
-        return "Les fichiers que vous avez ajout\xE9s ou modifi\xE9s restent dans " + folder + ".";
+        return InCodePage(L"Les fichiers que vous avez ajout\u00E9s ou modifi\u00E9s restent dans ") + folder + ".";
     }
 
     std::string root, remover;
@@ -753,8 +753,8 @@ protected:
     }
 
     static std::string NotInRoot(const std::string& name) {
-        return "Ce programme de d\xE9sinstallation ne se trouve pas dans le dossier d'installation de " + name +
-               " : rien n'a \xE9t\xE9 supprim\xE9.";
+        return InCodePage(L"Ce programme de d\u00E9sinstallation ne se trouve pas dans le dossier d'installation de ") +
+               name + InCodePage(L" : rien n'a \u00E9t\u00E9 supprim\u00E9.");
     }
     std::vector<std::string> links_;
 };
@@ -1114,8 +1114,9 @@ TEST_F(RemoverGuard, AnEntryThatCannotBeTakenOffEndsWithCode5) {
         if (quiet) {
             code = Quietly("Pimlo");
         } else {
-            EXPECT_EQ((std::vector<std::string>{Question("Pimlo"), TitleName("Pimlo") + " n'a pas pu \xEAtre retir\xE9 de la liste des "
-                                                                        "programmes install\xE9s."}),
+            EXPECT_EQ((std::vector<std::string>{Question("Pimlo"), TitleName("Pimlo") +
+                                                InCodePage(L" n'a pas pu \u00EAtre retir\u00E9 de la liste des "
+                                                           L"programmes install\u00E9s.")}),
                       Run("\"" + remover + "\" Pimlo", &code));
         }
         EXPECT_EQ(5, code);
@@ -1137,12 +1138,12 @@ TEST_F(RemoverGuard, WithoutATitleOrWithAnotherTheBoxSaysWhatToDo) {
     ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
     const Snapshot before = DriveC();
     long code = 0;
-    EXPECT_EQ(std::vector<std::string>{"Pour supprimer un titre, utilisez la liste des programmes install\xE9s de "
-                                       "Windows."},
+    EXPECT_EQ(std::vector<std::string>{InCodePage(L"Pour supprimer un titre, utilisez la liste des programmes "
+                                                  L"install\u00E9s de Windows.")},
               Run("\"" + remover + "\"", &code));
     EXPECT_EQ(1, code);
-    EXPECT_EQ(std::vector<std::string>{"Ce titre ne fait pas partie de la collection Quenvik : rien n'a \xE9t\xE9 "
-                                       "supprim\xE9."},
+    EXPECT_EQ(std::vector<std::string>{InCodePage(L"Ce titre ne fait pas partie de la collection Quenvik : rien "
+                                                  L"n'a \u00E9t\u00E9 supprim\u00E9.")},
               Run("\"" + remover + "\" Bogus", &code));
     EXPECT_EQ(1, code);
     EXPECT_EQ(before, DriveC());

@@ -9,15 +9,7 @@
 
 #include "platform/Handles.h"
 #include "tests/e2e/Snapshot.h"
-
-// A wide path in UTF-8, as the snapshot names it.
-inline std::string Utf8(const std::wstring& wide) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &out[0], size, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
-}
+#include "tests/support/Texts.h"
 
 // As WrittenOutside, with folders of `ownedWide` owned as well: what is in them, and the folders
 // above them that were there before.
