@@ -128,7 +128,9 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
     hr = link->QueryInterface(IID_IPersistStream, persist.put_void());
     if (FAILED(hr)) return report(hr);
 
-    report(link->SetPath(target.c_str()));
+    // A link keeps its target in the code page of the program that writes it, and the shell reads
+    // it in its own: outside ASCII the target is given by its 8.3 form, which reads alike in all.
+    report(link->SetPath(pathtext::AsciiOrShort(target).c_str()));
     report(link->SetDescription(description.c_str()));
     if (!iconPath.empty()) report(link->SetIconLocation(iconPath.c_str(), 0));
     if (!arguments.empty()) report(link->SetArguments(arguments.c_str()));

@@ -80,6 +80,21 @@ std::string ExactOrShortAnsi(const wchar_t* path) {
     const std::string exact = ExactAnsi(path);
     return exact.empty() ? ExactAnsi(ShortForm(path).get()) : exact;
 }
+std::string AsciiOrShort(const std::string& path) {
+    auto ascii = [](const std::string& s) {
+        for (const char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    };
+    if (ascii(path)) return path;
+    const int size = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (size <= 0) return path;
+    std::unique_ptr<wchar_t[]> wide(new wchar_t[static_cast<std::size_t>(size)]);
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.get(), size);
+    const std::string form = ExactAnsi(ShortForm(wide.get()).get());
+    return !form.empty() && ascii(form) ? form : path;
+}
+
 std::string ProgramFolder() {
     auto read = [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); };
     const std::unique_ptr<wchar_t[]> program = ProgramPath(read);

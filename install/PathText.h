@@ -51,4 +51,8 @@ std::string ProgramsMenuFolder();
 // `path` exactly when the code page writes it, else the 8.3 form of the existing path when that
 // is written exactly; otherwise empty, and nothing stands in for it.
 std::string ExactOrShortAnsi(const wchar_t* path);
+
+// The existing `path` (in the code page) in letters every code page reads alike: itself when it
+// is ASCII, else its 8.3 form when that is; else itself.
+std::string AsciiOrShort(const std::string& path);
 }  // namespace pathtext

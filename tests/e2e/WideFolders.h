@@ -46,6 +46,15 @@ inline std::string LinkTarget(const std::wstring& path) {
     return target;
 }
 
+// The long form of the existing `path` (in the code page): each 8.3 part by its real name; empty
+// when there is none.
+inline std::wstring LongFormOf(const std::string& path) {
+    wchar_t wide[MAX_PATH], full[4 * MAX_PATH];
+    if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return L"";
+    const DWORD n = GetLongPathNameW(wide, full, 4 * MAX_PATH);
+    return n > 0 && n < 4 * MAX_PATH ? std::wstring(full, n) : L"";
+}
+
 // A path of the code page in the wide form.
 inline std::wstring WideOf(const std::string& path) {
     std::wstring wide(path.size(), L'\0');
