@@ -201,11 +201,29 @@ TEST_F(FaultMatrix, RootLongEnoughToPass259Characters) {
 
 // The program-files value leaves room for Zig2's program and icon (258 or 259 characters) but
 // not for Pimlo's or Nessa's (260 or 261): those two are refused and told, nothing is written
-// past 259 characters, and Zig2's shortcut names its program whole.
-class ProgramFilesValueOf : public FaultMatrix, public testing::WithParamInterface<std::size_t> {};
+// past 259 characters, and Zig2's shortcut names its program whole. In letters of one byte and in
+// é, which takes two in the setup's UTF-8: the limit counts characters.
+struct ValueOf {
+    std::size_t length;
+    const wchar_t* letter;
+    const char* name;
+    friend void PrintTo(const ValueOf& value, std::ostream* out) { *out << value.name; }
+};
+class ProgramFilesValueOf : public FaultMatrix, public testing::WithParamInterface<ValueOf> {};
 
 TEST_P(ProgramFilesValueOf, CharactersRefusesThePathsPast259AndCutsNone) {
-    const std::string base = "C:\\" + std::string(GetParam() - 3, 'r');
+    // In folders of at most 100 letters: the host names a file in at most 255 bytes.
+    std::string base = "C:";
+    for (std::size_t left = GetParam().length - 3; left > 0;) {
+        const std::size_t n = left > 100 ? 100 : left;
+        base += "\\";
+        for (std::size_t i = 0; i < n; ++i) base += InCodePage(GetParam().letter);
+        left -= n;
+        if (left > 0) --left;
+    }
+    ASSERT_EQ(GetParam().length, base.size());
+    // The run makes every level of it.
+    const std::string top = base.substr(0, base.find('\\', 3));
     SetProgramFilesValue(base.c_str());
     Run(nullptr, [&](SetupProcess&, HWND panel) {
         Click(panel, EntryOf("Zig2").buttonId);
@@ -213,22 +231,27 @@ TEST_P(ProgramFilesValueOf, CharactersRefusesThePathsPast259AndCutsNone) {
     });
     const std::string root = base + "\\Quenvik\\";
     const std::string zig2 = root + "Zig2\\Zig2.exe";
-    ASSERT_EQ(GetParam() + 22, zig2.size());
+    ASSERT_EQ(GetParam().length + 22, zig2.size());
     EXPECT_EQ((Texts{kInvalidPath, kInvalidPath}), seen);
     EXPECT_EQ((Texts{"UNINST.EXE", "Zig2"}), ListFolder(root.substr(0, root.size() - 1)));
     EXPECT_EQ(ReadFile("F:\\Zig2\\Zig2.exe"), ReadFile(zig2));
-    EXPECT_EQ(zig2, LinkTarget(WideOf(Link("Zig2"))));
+    const std::string target = LinkTarget(WideOf(Link("Zig2")));
+    EXPECT_EQ(WideOf(zig2), LongFormOf(target)) << target;
     EXPECT_EQ((Texts{"Demo", TitleName("Zig2")}), ListFolder(menu));
+    const std::string written = SnapshotName(top);
     for (const auto& entry : after)
-        if (entry.first.rfind(base, 0) == 0) {
-            EXPECT_LE(entry.first.size(), MAX_PATH - 1) << entry.first;
+        if (entry.first.rfind(written, 0) == 0) {
+            EXPECT_LE(MultiByteToWideChar(CP_UTF8, 0, entry.first.c_str(), -1, nullptr, 0) - 1, MAX_PATH - 1)
+                << entry.first;
         }
-    EXPECT_EQ(Texts{}, WrittenOutside({base, menu}));
-    RemoveTree(base);
+    EXPECT_EQ(Texts{}, WrittenOutside({top, menu}));
+    RemoveTree(top);
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultMatrix, ProgramFilesValueOf, testing::Values(236u, 237u),
-                         [](const testing::TestParamInfo<std::size_t>& info) { return std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(FaultMatrix, ProgramFilesValueOf,
+                         testing::Values(ValueOf{236, L"r", "236"}, ValueOf{237, L"r", "237"},
+                                         ValueOf{236, L"\u00E9", "236Accented"}, ValueOf{237, L"\u00E9", "237Accented"}),
+                         [](const testing::TestParamInfo<ValueOf>& info) { return std::string(info.param.name); });
 
 // A program-files value outside the Western European code page, `C:\Programy \u0141\u00F3d\u017A`:
 // the setup, in UTF-8, installs there by the folder's own name, whether the folder is there yet

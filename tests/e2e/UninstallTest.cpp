@@ -501,6 +501,25 @@ TEST_F(Uninstall, TheLastTitleTakesEverythingOfOursByTheNextStart) {
     }
 }
 
+// Installed on a Western system, taken off on a Japanese one (code page 932, which has no é):
+// the remover, in UTF-8 as the setup, finds the shortcut and the folders under the title's
+// name as written, and nothing of ours is left by the next start.
+TEST_F(Uninstall, InstalledUnder1252AndRemovedUnder932NothingIsLeft) {
+    const Snapshot clean = DriveC();
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Zig2"}));
+    ASSERT_TRUE(Exists(Link("Zig2")));
+    EXPECT_EQ(0, RunUnderLocale(remover, "/quiet Zig2", HostLocale{"ja_JP.UTF-8"}));
+    EXPECT_FALSE(Exists(Folder("Zig2")));
+    EXPECT_FALSE(Exists(menu)) << "the group, the title's folder or shortcut, or the demo's, stays";
+    EXPECT_FALSE(HasEntry("Zig2"));
+    EXPECT_EQ(std::vector<std::string>{}, ListedPrograms());
+    Program restart(SystemProgram("wineboot.exe") + " -r");
+    ASSERT_EQ(0, restart.Exit(120000));
+    EXPECT_EQ(std::vector<std::string>{}, WrittenOutside(clean, DriveC(), {kInstallRoot, menu}));
+    EXPECT_FALSE(Exists(kInstallRoot));
+    EXPECT_EQ(std::vector<std::string>{}, PendingRenames());
+}
+
 TEST_F(Uninstall, AFileTheTitleWroteStaysWithItsFolderAndTheUserIsToldWhere) {
     ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo", "Nessa"}));
     const std::string saved = Folder("Pimlo") + "\\partie.sav";
@@ -849,11 +868,12 @@ TEST_F(RemoverGuard, OutsideTheRecordedInstallRootNothingIsTouched) {
     EXPECT_TRUE(ListIsTrue());
 }
 
-// Installed under a program-files folder the code page cannot write, and started there by its
-// long name, the remover takes its own title off and not the look-alike folder's.
+// Installed under a program-files folder the Western European code page cannot write, and
+// started there by its long name, the remover takes its own title off and not the one of the
+// folder that is its look-alike in that code page.
 TEST_F(RemoverGuard, StartedByALongNameOutsideTheCodePageItRemovesItsOwnTitle) {
     const std::wstring real = L"C:\\Programy \x0141\x00F3" L"d\x017A";
-    const std::string lookAlike = "C:\\Programy L\xF3" "dz";
+    const std::string lookAlike = InCodePage(L"C:\\Programy L\u00F3dz");
     ASSERT_TRUE(CreateDirectoryW(real.c_str(), nullptr));
     ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_LOCAL_MACHINE, kRegistryKey, "ProgramFilesDir", real));
     ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));

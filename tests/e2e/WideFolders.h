@@ -54,11 +54,3 @@ inline std::wstring LongFormOf(const std::string& path) {
     const DWORD n = GetLongPathNameW(wide, full, 4 * MAX_PATH);
     return n > 0 && n < 4 * MAX_PATH ? std::wstring(full, n) : L"";
 }
-
-// A path of the code page in the wide form.
-inline std::wstring WideOf(const std::string& path) {
-    std::wstring wide(path.size(), L'\0');
-    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
-                                                             &wide[0], static_cast<int>(wide.size()))));
-    return wide;
-}

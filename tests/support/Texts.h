@@ -16,6 +16,14 @@ inline std::string InCodePage(const wchar_t* text) {
     return out;
 }
 
+// What this program's ANSI functions read `text` (in its code page) as.
+inline std::wstring WideOf(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                             &wide[0], static_cast<int>(wide.size()))));
+    return wide;
+}
+
 // `text` in UTF-8, as the host names files and as a program in UTF-8 writes it.
 inline std::string Utf8(const std::wstring& text) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
