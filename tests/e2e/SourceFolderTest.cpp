@@ -69,6 +69,36 @@ TEST_F(SourceFolder, TheDiscStartedFromAPromptInTheWindowsFolderInstallsFromTheD
     ExpectInstalledFrom(setup, panel, "D:\\");
 }
 
+// A copy of the disc in a folder of 195 characters, most of them é, which the setup's UTF-8
+// writes in two bytes: the setup finds itself there whole, reads its titles from there, and its
+// boxes carry its own name.
+TEST_F(SourceFolder, ADeepFolderOfAccentedLettersIsReadWholeAndTheBoxesCarryTheProgramsName) {
+    std::string folder = "F:\\Downloads";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (int level = 0; level < 2; ++level) {
+        folder += "\\";
+        for (int i = 0; i < 90; ++i) folder += InCodePage(L"\u00E9");
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << GetLastError();
+    }
+    folder += "\\";
+    ASSERT_EQ(195u, folder.size());
+    CopyTree("D:\\", folder);
+    // One box to read the caption of.
+    RemoveTree(folder + "Nessa\\Nessa.ico");
+    ASSERT_FALSE(Exists(folder + "Nessa\\Nessa.ico"));
+    ASSERT_TRUE(SetMediumWritable(false));
+    SetupProcess setup(folder + "SETUP.EXE", "C:\\");
+    ASSERT_TRUE(Select(setup, TitleFolders())) << setup.Describe();
+    HWND panel = nullptr;
+    Texts captions;
+    EXPECT_EQ(Texts{CopyFailed(TitleName("Nessa"))}, AnswerBoxesUntil(setup, Visible(IsPanel), &panel, &captions));
+    EXPECT_EQ(Texts{"SETUP"}, captions);
+    ASSERT_TRUE(panel) << setup.Describe();
+    for (const std::string f : {"Pimlo", "Zig2"})
+        EXPECT_EQ(ReadFile(folder + f + "\\" + f + ".exe"), ReadFile(kInstallRoot + "\\" + f + "\\" + f + ".exe")) << f;
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
+}
+
 // A folder the Western European code page cannot name is the source by its own name, in UTF-8:
 // the titles are read from there, and the demo's shortcut and button lead there, never to a
 // look-alike or an 8.3 form; nothing is made or read elsewhere.
