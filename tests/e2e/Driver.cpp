@@ -42,11 +42,15 @@ namespace {
 // A shell's command that runs `exe` with `arguments` through Wine under `locale`, in the prefix of
 // the tests and on their display, then does `after`. glibc finds no locale that was never
 // generated, and Wine then names the host's files in ASCII, so each locale is given the host's
-// own UTF-8 one under its name, as a system that has it generated names them.
+// own UTF-8 one under its name, as a system that has it generated names them. The DLL overrides
+// of the session (tools/wine-session.sh) are given again: Wine passes none to a host program.
 std::string UnderLocale(const std::string& exe, const std::string& arguments, HostLocale locale,
                         const std::string& after) {
-    std::string command = "locales=\\\"$WINEPREFIX/locales\\\"; mkdir -p \\\"$locales\\\" && ln -sfn /usr/lib/locale/C.utf8 "
-                          "\\\"$locales/" + std::string(locale.name) + "\\\" && LOCPATH=\\\"$locales\\\" LC_ALL=" + locale.name +
+    // A quote inside the command line's own quotes is written \" there.
+    const std::string name = locale.name;
+    std::string command = "locales=\\\"$WINEPREFIX/locales\\\"; mkdir -p \\\"$locales\\\" && "
+                          "ln -sfn /usr/lib/locale/C.utf8 \\\"$locales/" + name + "\\\" && "
+                          "LOCPATH=\\\"$locales\\\" LC_ALL=" + name +
                           " WINEDLLOVERRIDES='winemenubuilder.exe=d;mscoree=d;mshtml=d' wine '" + exe + "'";
     std::istringstream words(arguments);
     for (std::string word; words >> word;) command += " '" + word + "'";
@@ -62,7 +66,7 @@ std::vector<DWORD> ProcessIds() {
     return ids;
 }
 
-// Whether the process `id` runs the program `exe`.
+// Whether the process `id` runs the program `exe`; then its handle, with every access, in `opened`.
 bool Runs(DWORD id, const std::string& exe, HANDLE* opened) {
     HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, id);
     if (!process) return false;
