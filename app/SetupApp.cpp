@@ -7,6 +7,7 @@
 #include "install/UninstallEntry.h"
 #include "platform/Handles.h"
 #include "platform/LateImports.h"
+#include "platform/PathLimits.h"
 #include "res/resource.h"
 
 CSetupApp theApp;
@@ -24,8 +25,8 @@ bool TakeName(const char* name, KernelObject* held) {
 
 // The full path of the program `process` runs; empty when it cannot be read.
 std::string ImageOf(HANDLE process) {
-    char path[MAX_PATH];
-    DWORD size = MAX_PATH;
+    char path[kMaxAnsiPathBytes];
+    DWORD size = kMaxAnsiPathBytes;
     return QueryFullProcessImageNameA(process, 0, path, &size) ? std::string(path, size) : std::string();
 }
 

@@ -19,7 +19,7 @@
 #include "res/resource.h"
 
 namespace {
-using pathtext::kMaxPathChars;
+using pathtext::Fits;
 
 // What the user is told of a title whose files could not be put in place: the cause, so that
 // they know whether to free room, close the title or look at the disc.
@@ -138,14 +138,16 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
     hr = link->QueryInterface(IID_IPersistStream, persist.put_void());
     if (FAILED(hr)) return report(hr);
 
-    report(link->SetPath(target.c_str()));
+    // A link keeps its target in the code page of the program that writes it, and the shell reads
+    // it in its own: outside ASCII the target is given by its 8.3 form, which reads alike in all.
+    report(link->SetPath(pathtext::AsciiOrShort(target).c_str()));
     // Started from the menu, the title is in its own folder, where it finds its files by relative paths.
     report(link->SetWorkingDirectory(paths::FolderOf(target).c_str()));
     report(link->SetDescription(description.c_str()));
     if (!iconPath.empty()) report(link->SetIconLocation(iconPath.c_str(), 0));
     if (!arguments.empty()) report(link->SetArguments(arguments.c_str()));
 
-    if (linkPath.size() > kMaxPathChars) return report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+    if (!Fits(linkPath)) return report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
     // Saved by path, the link would be written wherever the name leads by then: it is saved into
     // memory, and its bytes into the file opened and checked here.
     ComPtr<IStream> memory;
@@ -171,7 +173,7 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
 }
 
 BOOL CSetupDlg::CreateDirectoryTree(const std::string& path) {
-    if (path.size() > kMaxPathChars) {
+    if (!Fits(path)) {
         AfxMessageBox(IDS_INVALID_PATH);
         return FALSE;
     }
@@ -188,7 +190,7 @@ BOOL CSetupDlg::CreateDirectoryTree(const std::string& path) {
 }
 
 BOOL CSetupDlg::DirectoryExists(const std::string& path) {
-    if (path.size() > kMaxPathChars) return FALSE;
+    if (!Fits(path)) return FALSE;
     const std::string name = WithoutTrailingSeparator(path);
     // An empty drive must answer "not there", not ask for a disk.
     ErrorModeScope quiet;
@@ -196,7 +198,7 @@ BOOL CSetupDlg::DirectoryExists(const std::string& path) {
 }
 
 BOOL CSetupDlg::MakeDirectory(const std::string& path) {
-    if (path.size() <= kMaxPathChars &&
+    if (Fits(path) &&
         CreateDirectoryA(WithoutTrailingSeparator(path).c_str(), nullptr))
         return TRUE;
     AfxMessageBox(IDS_INVALID_PATH);
@@ -216,7 +218,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     const std::string icon = paths::IconFile(installRoot, folderName);
     // Past 259 characters the system's ANSI forms cut a path, the shortcut's target among them:
     // the entry is refused as a folder that cannot be made is, and nothing of it is written.
-    if (program.size() > kMaxPathChars || icon.size() > kMaxPathChars) {
+    if (!Fits(program) || !Fits(icon)) {
         AfxMessageBox(IDS_INVALID_PATH);
         return {};
     }
@@ -240,7 +242,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         CopyOutcome failure = CopyOutcome::Copied;
         auto copy = [&](const std::string& from, const std::string& to) {
             // A source past 259 characters is no file the ANSI forms can read.
-            const bool readable = !sourceRoot.empty() && from.size() <= kMaxPathChars;
+            const bool readable = !sourceRoot.empty() && Fits(from);
             const CopyOutcome outcome = exact && !held ? CopyOutcome::TargetFailed
                                         : readable     ? ReplaceWithCopy(from, to, &PumpWhileCopying, exact)
                                                        : CopyOutcome::SourceUnreadable;
@@ -268,7 +270,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     if (programs.empty()) {
         // Without it the menu folder would land at the root of the current drive, the medium.
         AfxMessageBox(IDS_SHORTCUT_FAILED);
-    } else if (link.size() > kMaxPathChars) {
+    } else if (!Fits(link)) {
         AfxMessageBox(IDS_INVALID_PATH);
     } else if (FileHandle held[3]; HoldMenuFolders(*this, m_deskUser.get(), programs, menuFolder, held)) {
         CreateShortcut(displayName, program, link, icon, paths::kShortcutArguments);

@@ -8,6 +8,7 @@
 // are missing.
 
 #include "platform/LateImports.h"
+#include "platform/PathLimits.h"
 
 #include <shlobj.h>
 
@@ -16,9 +17,9 @@
 namespace {
 template <class F>
 F SystemFunction(const char* dll, const char* name) {
-    char folder[MAX_PATH];
-    const UINT n = GetSystemDirectoryA(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return nullptr;
+    char folder[kMaxAnsiPathBytes];
+    const UINT n = GetSystemDirectoryA(folder, kMaxAnsiPathBytes);
+    if (n == 0 || n >= kMaxAnsiPathBytes) return nullptr;
     // Kept loaded for the rest of the process, as an imported DLL would be.
     HMODULE module = LoadLibraryA((std::string(folder, n) + "\\" + dll).c_str());
     return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;

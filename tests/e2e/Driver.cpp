@@ -38,13 +38,96 @@ SetupProcess::SetupProcess(const std::wstring& exe, const std::wstring& folder) 
     }
 }
 
+namespace {
+// A shell's command that runs `exe` with `arguments` through Wine under `locale`, in the prefix of
+// the tests and on their display, then does `after`. glibc finds no locale that was never
+// generated, and Wine then names the host's files in ASCII, so each locale is given the host's
+// own UTF-8 one under its name, as a system that has it generated names them. The DLL overrides
+// of the session (tools/wine-session.sh) are given again: Wine passes none to a host program.
+std::string UnderLocale(const std::string& exe, const std::string& arguments, HostLocale locale,
+                        const std::string& after) {
+    // A quote inside the command line's own quotes is written \" there.
+    const std::string name = locale.name;
+    std::string command = "locales=\\\"$WINEPREFIX/locales\\\"; mkdir -p \\\"$locales\\\" && "
+                          "ln -sfn /usr/lib/locale/C.utf8 \\\"$locales/" + name + "\\\" && "
+                          "LOCPATH=\\\"$locales\\\" LC_ALL=" + name +
+                          " WINEDLLOVERRIDES='winemenubuilder.exe=d;mscoree=d;mshtml=d' wine '" + exe + "'";
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;) command += " '" + word + "'";
+    return "/bin/sh -c \"" + command + after + "\"";
+}
+
+// The processes that run now.
+std::vector<DWORD> ProcessIds() {
+    std::vector<DWORD> ids(4096);
+    DWORD bytes = 0;
+    if (!EnumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &bytes)) return {};
+    ids.resize(bytes / sizeof(DWORD));
+    return ids;
+}
+
+// Whether the process `id` runs the program `exe`; then its handle, with every access, in `opened`.
+bool Runs(DWORD id, const std::string& exe, HANDLE* opened) {
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, id);
+    if (!process) return false;
+    char image[MAX_PATH * 3] = "";
+    if (GetModuleFileNameExA(process, nullptr, image, sizeof image) && lstrcmpiA(image, exe.c_str()) == 0) {
+        *opened = process;
+        return true;
+    }
+    CloseHandle(process);
+    return false;
+}
+}  // namespace
+
+SetupProcess::SetupProcess(const std::string& exe, const std::string& arguments, HostLocale locale) {
+    const std::vector<DWORD> before = ProcessIds();
+    if (!StartOnHost(UnderLocale(exe, arguments, locale, ""))) return;
+    PollUntil([&] {
+        for (DWORD id : ProcessIds())
+            if (std::find(before.begin(), before.end(), id) == before.end() && Runs(id, exe, &m_process)) {
+                m_pid = id;
+                return true;
+            }
+        return false;
+    });
+}
+
+bool ProgramRuns(const std::wstring& path) {
+    for (DWORD id : ProcessIds()) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+        if (!process) continue;
+        wchar_t image[MAX_PATH] = L"";
+        const bool runs = GetModuleFileNameExW(process, nullptr, image, MAX_PATH) && lstrcmpiW(image, path.c_str()) == 0;
+        CloseHandle(process);
+        if (runs) return true;
+    }
+    return false;
+}
+
+long RunUnderLocale(const std::string& exe, const std::string& arguments, HostLocale locale) {
+    const char* prefix = getenv("WINEPREFIX");
+    if (!prefix) return -1;
+    const std::string host = std::string(prefix) + "/host-run-exit-code";
+    std::string result = "Z:" + host;
+    std::replace(result.begin(), result.end(), '/', '\\');
+    DeleteFileA(result.c_str());
+    // Written whole under another name first, so that it is read only once it is complete.
+    const std::string after = "; echo $? > '" + host + ".part' && mv '" + host + ".part' '" + host + "'";
+    if (!StartOnHost(UnderLocale(exe, arguments, locale, after)) || !PollUntil([&] { return Exists(result); }))
+        return -1;
+    const long code = std::atol(ReadFile(result).c_str());
+    DeleteFileA(result.c_str());
+    return code;
+}
+
 SetupProcess::~SetupProcess() {
     if (!m_process) return;
     if (Running()) {
         TerminateProcess(m_process, 1);
         WaitForSingleObject(m_process, kTimeoutMs);
     }
-    CloseHandle(m_thread);
+    if (m_thread) CloseHandle(m_thread);
     CloseHandle(m_process);
 }
 

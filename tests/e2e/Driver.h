@@ -14,12 +14,23 @@
 
 constexpr DWORD kTimeoutMs = 30000;
 
+// A Unix locale, "ja_JP.UTF-8", as on a system of that language: Wine gives a process the code
+// page of its Unix locale (932 for that one), which a process of the machine cannot set for a
+// child, since the child inherits its Unix environment. A program to run under one is started
+// from the host.
+struct HostLocale {
+    const char* name;
+};
+
 class SetupProcess {
 public:
     // Starts `exe` with the root of its drive as current directory, as from a medium, or in `folder`.
     explicit SetupProcess(const std::string& exe = "D:\\SETUP.EXE", const std::string& folder = "");
     // The same by a wide path, for a folder whose name the code page cannot write.
     SetupProcess(const std::wstring& exe, const std::wstring& folder);
+    // Starts `exe` with `arguments` (words without quotes or spaces) from the host under `locale`,
+    // and takes the process up once it runs; started() is false when it is not seen in time.
+    SetupProcess(const std::string& exe, const std::string& arguments, HostLocale locale);
     ~SetupProcess();
     SetupProcess(const SetupProcess&) = delete;
     SetupProcess& operator=(const SetupProcess&) = delete;
@@ -90,6 +101,13 @@ private:
     DEVMODEA m_saved{};
     bool m_changed = false;
 };
+
+// Runs `exe` with `arguments` from the host under `locale` until it ends: its exit code, or -1
+// when it did not end within the timeout.
+long RunUnderLocale(const std::string& exe, const std::string& arguments, HostLocale locale);
+
+// Whether a process runs the program at `path`, a full path by its long name.
+bool ProgramRuns(const std::wstring& path);
 
 // Polls `done` until it holds or the timeout passes.
 bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs = kTimeoutMs);
