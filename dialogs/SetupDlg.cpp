@@ -78,6 +78,8 @@ void CSetupDlg::OnOK() {
     if (!any) return;
 
     CLaunchDlg panel;
+    // Titles get no button when the root refused them: nothing of theirs was put in place.
+    bool rootUsable = false;
     std::string message = LoadResString(IDS_PLEASE_WAIT);
     auto notice = std::make_unique<CWaitDlg>();
     notice->SetCaption(SETUP_CAPTION);
@@ -101,13 +103,14 @@ void CSetupDlg::OnOK() {
             installRoot = paths::InstallRoot(GetWindowsDrive());
             heldRoot = adminonly::HoldRoot(installRoot);
         }
+        rootUsable = inProgramFiles || heldRoot;
         const std::string sourceRoot = GetSourceRoot();
         // Between pieces of work the notice answers and repaints; nothing else can start here,
         // since the selection has ended and the notice has nothing to press.
         AfxGetApp()->PumpPendingMessages();
 
         const auto copied = [&](int i) {
-            return kCatalogue[i].copyFiles && this->*kInstall[i] && (inProgramFiles || heldRoot);
+            return kCatalogue[i].copyFiles && this->*kInstall[i] && rootUsable;
         };
         for (int i = 0; i < kEntryCount; ++i) {
             const CatalogueEntry& e = kCatalogue[i];
@@ -126,6 +129,6 @@ void CSetupDlg::OnOK() {
     notice->DestroyWindow();
     notice.reset();
 
-    for (int i = 0; i < kTitleCount; ++i) panel.*CLaunchDlg::kInstalled[i] = this->*kInstall[i];
+    for (int i = 0; i < kTitleCount; ++i) panel.*CLaunchDlg::kInstalled[i] = this->*kInstall[i] && rootUsable;
     panel.DoModal();
 }
