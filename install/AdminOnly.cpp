@@ -59,7 +59,7 @@ bool OnlyAdministratorsWrite(HANDLE handle) {
 bool OnlyAdministratorsInside(const std::string& folder) {
     WIN32_FIND_DATAA found;
     const FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &found));
-    if (!find) return false;
+    if (!find) return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
         const std::string name = found.cFileName;
         if (name == "." || name == "..") continue;
