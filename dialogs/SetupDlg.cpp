@@ -81,6 +81,8 @@ void CSetupDlg::OnOK() {
     m_deskUser = OpenDeskUser();
     CLaunchDlg panel;
     panel.m_hDeskUser = m_deskUser.get();
+    // Titles get no button when the root refused them: nothing of theirs was put in place.
+    bool rootUsable = false;
     std::string message = LoadResString(IDS_PLEASE_WAIT);
     auto notice = std::make_unique<CWaitDlg>();
     notice->SetCaption(SETUP_CAPTION);
@@ -104,13 +106,14 @@ void CSetupDlg::OnOK() {
             installRoot = paths::InstallRoot(GetWindowsDrive());
             heldRoot = adminonly::HoldRoot(installRoot);
         }
+        rootUsable = inProgramFiles || heldRoot;
         const std::string sourceRoot = GetSourceRoot();
         // Between pieces of work the notice answers and repaints; nothing else can start here,
         // since the selection has ended and the notice has nothing to press.
         AfxGetApp()->PumpPendingMessages();
 
         const auto copied = [&](int i) {
-            return kCatalogue[i].copyFiles && this->*kInstall[i] && (inProgramFiles || heldRoot);
+            return kCatalogue[i].copyFiles && this->*kInstall[i] && rootUsable;
         };
         for (int i = 0; i < kEntryCount; ++i) {
             const CatalogueEntry& e = kCatalogue[i];
@@ -131,6 +134,6 @@ void CSetupDlg::OnOK() {
     notice->DestroyWindow();
     notice.reset();
 
-    for (int i = 0; i < kTitleCount; ++i) panel.*CLaunchDlg::kInstalled[i] = this->*kInstall[i];
+    for (int i = 0; i < kTitleCount; ++i) panel.*CLaunchDlg::kInstalled[i] = this->*kInstall[i] && rootUsable;
     panel.DoModal();
 }

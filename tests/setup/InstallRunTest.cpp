@@ -19,7 +19,6 @@
 // Not declared for the system version the program is built for; every version since has it.
 extern "C" WINBASEAPI UINT WINAPI GetErrorMode(void);
 extern "C" void* g_createDirectorySlot __asm__("__imp__CreateDirectoryA@8");
-extern "C" void* g_setSecuritySlot __asm__("__imp__SetSecurityInfo@28");
 // The import slot the program's file openings go through.
 extern "C" void* g_createFileSlot __asm__("__imp__CreateFileA@28");
 extern "C" void* g_getFolderPathSlot __asm__("__imp__SHGetFolderPathW@20");
@@ -176,28 +175,21 @@ TEST_F(InstallationRun, GivesTheWaitNoticeTheKeyboardFocusOnceItsMessagesAreDisp
     EXPECT_TRUE(run.noticeHasFocus);
 }
 
-// The folders the run makes, each with the DACL it was given ("none" without a descriptor).
+// The folders the run makes, each with the owner and DACL it was given ("none" without a descriptor).
 using CreateDirectoryFn = BOOL(WINAPI*)(LPCSTR, LPSECURITY_ATTRIBUTES);
 CreateDirectoryFn g_realCreateDirectory = nullptr;
 std::vector<std::string> g_madeFolders;
 BOOL WINAPI RecordedCreateDirectory(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
     const BOOL made = g_realCreateDirectory(path, security);
-    std::string dacl = "none";
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL list = nullptr;
-    if (security && GetSecurityDescriptorDacl(security->lpSecurityDescriptor, &present, &list, &defaulted) && present) {
-        char* text = nullptr;
-        if (ConvertSecurityDescriptorToStringSecurityDescriptorA(security->lpSecurityDescriptor, SDDL_REVISION_1,
-                                                                 DACL_SECURITY_INFORMATION, &text, nullptr))
-            dacl = text;
-        LocalFree(text);
-    }
-    if (made) g_madeFolders.push_back(std::string(path) + " " + dacl);
+    std::string descriptor = "none";
+    char* text = nullptr;
+    if (security && ConvertSecurityDescriptorToStringSecurityDescriptorA(
+                        security->lpSecurityDescriptor, SDDL_REVISION_1,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr))
+        descriptor = text;
+    LocalFree(text);
+    if (made) g_madeFolders.push_back(std::string(path) + " " + descriptor);
     return made;
-}
-
-DWORD WINAPI RefusedSetSecurityInfo(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL) {
-    return ERROR_ACCESS_DENIED;
 }
 
 // Without a program-files folder the root is made on the Windows drive, where every user could
@@ -212,21 +204,18 @@ TEST_F(InstallationRun, ARootOutsideProgramFilesIsMadeForAdministratorsOnly) {
         Run(0);
     }
     ASSERT_FALSE(g_madeFolders.empty());
-    EXPECT_EQ(dir + "\\Quenvik D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)", g_madeFolders.front());
+    EXPECT_EQ(dir + "\\Quenvik O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)", g_madeFolders.front());
     EXPECT_EQ(std::vector<std::string>{LoadResString(IDS_START_MENU_HINT)}, BoxTexts());
     EXPECT_EQ("Pimlo program", ReadFile(dir + "\\Quenvik\\Pimlo\\Pimlo.exe"));
 }
 
-// A root already there, which Wine says a user owns, and that cannot be given to administrators:
-// told once, no title goes there; the demo, which runs from the medium, keeps its shortcut.
-TEST_F(InstallationRun, ARootThatCannotBeMadeForAdministratorsOnlyGetsNoTitle) {
+// A root already there, which Wine says its user owns, as it says of every file: told once, no
+// title goes there nor gets a button; the demo, which runs from the medium, keeps its shortcut.
+TEST_F(InstallationRun, ARootMadeBeforeTheRunGetsNoTitle) {
     run.programFiles.clear();
     run.windowsDrive = dir;
     ASSERT_TRUE(CreateDirectoryA((dir + "\\Quenvik").c_str(), nullptr));
-    {
-        ImportSwap set(g_setSecuritySlot, reinterpret_cast<void*>(&RefusedSetSecurityInfo));
-        Run(0);
-    }
+    Run(0);
     EXPECT_EQ((std::vector<std::string>{FolderWritable(dir + "\\Quenvik"), LoadResString(IDS_START_MENU_HINT)}),
               BoxTexts());
     EXPECT_EQ(std::vector<std::string>{}, ListFolder(dir + "\\Quenvik"));
