@@ -143,13 +143,19 @@ TEST_F(SetupRun, TheKeyboardAloneInstallsLaunchesAndEnds) {
     const std::string installed = std::string(kInstallRoot) + "\\Pimlo\\Pimlo.exe";
     ASSERT_TRUE(PollUntil([&] { return Launched(installed); })) << "Space did not start title 1";
     EXPECT_TRUE(Shown(panel));
+    // The title's window takes the keyboard; the user comes back to the panel, as with Alt+Tab,
+    // once it is up (the panel does not wait for it).
+    ASSERT_TRUE(PollUntil([] {
+        const HWND title = FindWindowA("SampleTitle", nullptr);
+        return title && GetForegroundWindow() == title;
+    })) << "title 1's window never came to the front";
 
-    ASSERT_TRUE(PressKey(panel, VK_ESCAPE));
+    ASSERT_TRUE(TypeKey(panel, VK_ESCAPE, false));
     HWND hint = setup.Await(Visible(IsMessageBox));
     ASSERT_TRUE(hint) << setup.Describe();
     EXPECT_FALSE(Shown(panel));
     EXPECT_EQ(kStartMenuHint, MessageBoxText(hint));
-    ASSERT_TRUE(PressKey(hint, VK_RETURN));
+    ASSERT_TRUE(TypeKey(hint, VK_RETURN, false));
     EXPECT_TRUE(setup.AwaitExit()) << setup.Describe();
 }
 
