@@ -28,8 +28,8 @@ endif()
 message(STATUS "SETUP.EXE and UNINST.EXE are signed with ${SETUP_SIGN_PFX}")
 
 # Both programs are signed, each right after its link. When either cannot be, both are removed
-# with the medium's copies and the image, so that no half-signed medium is left either.
-set(signed_outputs "${CMAKE_BINARY_DIR}/SETUP.EXE;${CMAKE_BINARY_DIR}/UNINST.EXE;${CMAKE_BINARY_DIR}/medium/SETUP.EXE;${CMAKE_BINARY_DIR}/medium/UNINST.EXE;${CMAKE_BINARY_DIR}/medium.iso")
+# with the medium of an earlier build and the image, so that no half-signed medium is left either.
+set(signed_outputs "${CMAKE_BINARY_DIR}/SETUP.EXE;${CMAKE_BINARY_DIR}/UNINST.EXE;${CMAKE_BINARY_DIR}/medium;${CMAKE_BINARY_DIR}/medium.iso")
 foreach(program setup uninstall)
   # A new certificate or password signs again.
   set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS "${SETUP_SIGN_PFX};${SETUP_SIGN_PASSWORD_FILE}")

@@ -14,10 +14,10 @@ execute_process(
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 get_filename_component(name "${PROGRAM}" NAME)
 if(NOT rc EQUAL 0 OR NOT EXISTS "${signed}")
-  file(REMOVE "${signed}" "${PROGRAM}" ${UNSIGNED_COPIES})
+  file(REMOVE_RECURSE "${signed}" "${PROGRAM}" ${UNSIGNED_COPIES})
   string(STRIP "${out}" out)
   message(FATAL_ERROR "Signing ${name} failed with the certificate ${PFX}, the password in "
     "${PASSWORD_FILE}${server}: wrong password or not a usable certificate? Nothing is signed; "
-    "the programs, the medium's copies and medium.iso were removed.\nosslsigncode said:\n${out}")
+    "the programs, the medium and medium.iso were removed.\nosslsigncode said:\n${out}")
 endif()
 file(RENAME "${signed}" "${PROGRAM}")

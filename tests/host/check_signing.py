@@ -131,8 +131,8 @@ class SignedBuild(unittest.TestCase):
             self.assertNotEqual(0, result.returncode, "the build passed with a wrong password")
             # The program whose signing ran first says so; either takes everything signed down.
             self.assertRegex(said(result), "Signing (SETUP|UNINST).EXE failed")
-            for left in ("SETUP.EXE", "UNINST.EXE", "medium.iso", os.path.join("medium", "SETUP.EXE"),
-                         os.path.join("medium", "UNINST.EXE")):
+            # The medium goes whole: the titles alone would be half a medium.
+            for left in ("SETUP.EXE", "UNINST.EXE", "medium.iso", "medium"):
                 self.assertFalse(os.path.exists(os.path.join(BUILD, left)), left)
         finally:
             write_password(PASSWORD)
