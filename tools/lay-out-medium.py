@@ -4,15 +4,10 @@ takes its place whole: nothing of an earlier layout stays (another branch's titl
 one), and a layout that fails leaves the medium of before as it was.
     lay-out-medium.py LIST MEDIUM
 LIST holds one "PATH ON THE MEDIUM<TAB>SOURCE FILE" a line."""
-import ctypes
-import errno
 import os
 import shutil
 import stat
 import sys
-
-AT_FDCWD = -100
-RENAME_EXCHANGE = 2
 
 
 def remove_tree(path):
@@ -27,17 +22,8 @@ def remove_tree(path):
 
 
 def read_list(path):
-    files = []
     with open(path, encoding="utf-8") as lines:
-        for number, line in enumerate(lines, 1):
-            line = line.rstrip("\n")
-            if not line:
-                continue
-            target, _, source = line.partition("\t")
-            if not source or os.path.isabs(target) or ".." in target.split("/"):
-                sys.exit(f"{path}:{number}: not a path on the medium and a source: {line!r}")
-            files.append((target, source))
-    return files
+        return [line.rstrip("\n").split("\t") for line in lines if line.strip()]
 
 
 def lay_out(files, stage):
@@ -49,32 +35,14 @@ def lay_out(files, stage):
         shutil.copy(source, path)
 
 
-def exchange(stage, medium):
-    """Swaps the two names in one step, so that the medium's name never lacks a whole medium;
-    False where the system or the file system cannot."""
-    try:
-        renameat2 = ctypes.CDLL(None, use_errno=True).renameat2
-    except AttributeError:
-        return False
-    if renameat2(AT_FDCWD, os.fsencode(stage), AT_FDCWD, os.fsencode(medium), RENAME_EXCHANGE) == 0:
-        return True
-    code = ctypes.get_errno()
-    if code in (errno.EINVAL, errno.ENOSYS):
-        return False
-    raise OSError(code, f"cannot put {stage} in the place of {medium}: {os.strerror(code)}")
-
-
 def place(stage, medium):
-    if not os.path.lexists(medium):
-        os.rename(stage, medium)
-        return
-    if not exchange(stage, medium):
-        old = medium + ".old"
-        remove_tree(old)
+    """The medium of before goes aside, the new one takes its name, and the old one is removed."""
+    old = medium + ".old"
+    remove_tree(old)
+    if os.path.lexists(medium):
         os.rename(medium, old)
-        os.rename(stage, medium)
-        stage = old
-    remove_tree(stage)
+    os.rename(stage, medium)
+    remove_tree(old)
 
 
 def main():
