@@ -296,8 +296,9 @@ started_at() {
 }
 
 # start_watchdog PREFIX: a process outside the script's tree (ctest kills the whole tree) that,
-# once the script is gone however it ended, stops the prefix's server and programs and the
-# display and removes the prefix. All of it may have been done already; none of it is another's.
+# once the script is gone however it ended, stops the prefix's server and every program of the
+# prefix and the display and removes the prefix. All of it may have been done already; none of it
+# is another's.
 start_watchdog() {
   local prefix=$1 owner=$$ owner_since xvfb=${XVFB_PIDS[0]} xvfb_since
   owner_since=$(started_at "$owner")
@@ -317,6 +318,12 @@ start_watchdog() {
         sleep 0.5
       done
       WINEPREFIX=$prefix timeout 30 wineserver -k
+      # A program of the prefix that was starting as its server went waits for ever.
+      local left
+      for left in $(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
+        left=${left#/proc/}
+        kill -KILL "${left%/environ}"
+      done
       [ "$(started_at "$xvfb")" != "$xvfb_since" ] || kill "$xvfb"
       remove_build_dir "$prefix"
     ) &

@@ -201,9 +201,12 @@ class Sessions(unittest.TestCase):
             with self.subTest(case):
                 name = f"check-end-{number}"
                 started = os.path.join(WORK, name + ".started")
-                # A program of the prefix that runs until it is stopped, beside the prefix's own.
+                # A program of the prefix that runs until it is stopped, beside the prefix's own,
+                # and one that has left the session's tree and is none of the server's, as a
+                # program caught starting when its server went.
                 program = "exec wine notepad" if end else "wine cmd /c exit 3"
-                session = Session(name, ["bash", "-c", f'touch "{started}" && {program}'])
+                stray = "(setsid sleep 600 </dev/null >/dev/null 2>&1 &)"
+                session = Session(name, ["bash", "-c", f'{stray}; touch "{started}" && {program}'])
                 # The session's folder is named by its name and the script's process.
                 prefix = os.path.join(BUILD, "sessions", f"{name}.{session.process.pid}")
                 if end:
