@@ -314,7 +314,9 @@ start_watchdog() {
       while read -r stat <"/proc/$owner/stat"; do
         # shellcheck disable=SC2086
         set -- ${stat##*) }
-        [ "$1" != Z ] && [ "${20}" = "$owner_since" ] || break
+        if [ "$1" = Z ] || [ "${20}" != "$owner_since" ]; then
+          break
+        fi
         sleep 0.5
       done
       WINEPREFIX=$prefix timeout 30 wineserver -k
