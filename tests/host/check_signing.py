@@ -241,9 +241,9 @@ class SignedBuilds(unittest.TestCase):
                         result = build_medium(build)
                         self.assertNotEqual(0, result.returncode, "the build passed with " + what)
                         self.assertRegex(said(result), r"Signing \S+\.(EXE|exe) failed")
-                        for left in ("medium", "medium.iso"):
+                        for left in ("medium", "medium.staged", "medium.iso"):
                             self.assertFalse(os.path.exists(os.path.join(build, left)), left)
-                        self.assertEqual([], [n for n in os.listdir(build) if n.startswith("medium.signing-")])
+                        self.assertEqual([], [n for n in os.listdir(build) if ".signing-" in n])
                     finally:
                         # Whatever the case left, the other checks find the build signed as before.
                         write_password(PASSWORD)
