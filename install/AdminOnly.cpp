@@ -3,19 +3,17 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include "install/Catalogue.h"
 #include "platform/ExactOpen.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
 namespace {
-// Administrators and SYSTEM full control, Users read and execute (0x1200A9), for the object and
-// all that is made in it, protected from what the drive would pass on.
-constexpr char kDacl[] = "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
+// Owned by Administrators; Administrators and SYSTEM full control, Users read and execute
+// (0x1200A9), for the object and all that is made in it, protected from what the drive passes on.
+constexpr char kDescriptor[] = "O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
 // Any of these lets its holder change the object, or what a folder holds.
 constexpr DWORD kWriting = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
                            FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
-constexpr DWORD kShareAllButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 struct LocalTraits {
     static void* invalid() { return nullptr; }
@@ -27,11 +25,12 @@ bool IsAdministrator(PSID sid) {
     return IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid);
 }
 
-// What is made inside the root is owned by whoever makes it, so an ACE for its creator is ours.
+// An ACE for the creator owner stands for the owner of what is made inside: only administrators
+// can make anything there, and what they make is owned by Administrators.
 bool IsOurs(PSID sid) { return IsAdministrator(sid) || IsWellKnownSid(sid, WinCreatorOwnerSid); }
 
 // Whether the object open at `handle` is owned by Administrators or SYSTEM and lets no one else
-// write it.
+// write it, nor what is made in it.
 bool OnlyAdministratorsWrite(HANDLE handle) {
     PSID owner = nullptr;
     PACL dacl = nullptr;
@@ -47,65 +46,38 @@ bool OnlyAdministratorsWrite(HANDLE handle) {
         if (ace->AceType == ACCESS_DENIED_ACE_TYPE) continue;
         // A kind of ACE this check does not read may grant anything.
         if (ace->AceType != ACCESS_ALLOWED_ACE_TYPE) return false;
+        // Inherit-only ones too: they give their rights to what is made inside.
         const auto* allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(ace);
         if ((allowed->Mask & kWriting) && !IsOurs(const_cast<DWORD*>(&allowed->SidStart))) return false;
     }
     return true;
 }
 
-// Taking the owner of an object whose DACL gives administrators nothing needs the privilege.
-void EnableTakeOwnership() {
-    HANDLE raw = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &raw)) return;
-    const KernelObject token(raw);
-    TOKEN_PRIVILEGES privileges{1, {{{0, 0}, SE_PRIVILEGE_ENABLED}}};
-    if (LookupPrivilegeValueA(nullptr, SE_TAKE_OWNERSHIP_NAME, &privileges.Privileges[0].Luid))
-        AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr);
-}
-
-// The existing file or folder at `path` owned by Administrators with the root's DACL, unless it
-// is so already; every step through a handle opened by the exact rule. True when it is not there.
-bool MakeAdministratorsOnly(const std::string& path, bool folder) {
-    const DWORD flags = folder ? FILE_FLAG_BACKUP_SEMANTICS : 0;
-    {
-        const FileHandle read = OpenExactly(path, READ_CONTROL, kShareAllButDelete, OPEN_EXISTING, flags);
-        const DWORD error = GetLastError();
-        if (read && OnlyAdministratorsWrite(read.get())) return true;
-        if (!read && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) return true;
-        if (!read && error == kNotAsNamed) return false;
-    }
-    EnableTakeOwnership();
-    BYTE administrators[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof administrators;
-    LocalMemory descriptor;
-    PACL dacl = nullptr;
-    BOOL present = FALSE, defaulted = FALSE;
-    if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) ||
-        !ConvertStringSecurityDescriptorToSecurityDescriptorA(kDacl, SDDL_REVISION_1, descriptor.put(), nullptr) ||
-        !GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted))
-        return false;
-    // The owner first: as owner it may then write the DACL, which may give it nothing yet.
-    const FileHandle owner = OpenExactly(path, WRITE_OWNER, kShareAllButDelete, OPEN_EXISTING, flags);
-    if (!owner || SetSecurityInfo(owner.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, administrators, nullptr,
-                                  nullptr, nullptr) != ERROR_SUCCESS)
-        return false;
-    // The DACL is set against the one there, which is read for it.
-    const FileHandle access = OpenExactly(path, WRITE_DAC | READ_CONTROL, kShareAllButDelete, OPEN_EXISTING, flags);
-    return access && SetSecurityInfo(access.get(), SE_FILE_OBJECT,
-                                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                     nullptr, dacl, nullptr) == ERROR_SUCCESS;
-}
-
-// Every folder and file of ours that may already lie in the root.
-bool OursAreAdministratorsOnly(const std::string& root) {
-    for (const CatalogueEntry& e : kCatalogue) {
-        if (!e.copyFiles) continue;
-        if (!MakeAdministratorsOnly(root + e.folder, true) ||
-            !MakeAdministratorsOnly(paths::ProgramFile(root, e.folder), false) ||
-            !MakeAdministratorsOnly(paths::IconFile(root, e.folder), false))
+// Whether everything in `folder`, to any depth, is only administrators' to write. Each entry is
+// opened as itself, never through a link, and the walk stops at the first that is not so. A
+// file with a second name is refused: that name may lie anywhere, the user's.
+bool OnlyAdministratorsInside(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    const FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &found));
+    if (!find) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "\\" + name;
+        if (path.size() >= MAX_PATH) return false;
+        const FileHandle entry =
+            OpenExactly(path, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!entry || !GetFileInformationByHandle(entry.get(), &info) || !OnlyAdministratorsWrite(entry.get()))
             return false;
-    }
-    return MakeAdministratorsOnly(root + paths::kRemoverFile, false);
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!OnlyAdministratorsInside(path)) return false;
+        } else if (info.nNumberOfLinks != 1) {
+            return false;
+        }
+    } while (FindNextFileA(find.get(), &found));
+    return GetLastError() == ERROR_NO_MORE_FILES;
 }
 }  // namespace
 
@@ -113,13 +85,14 @@ namespace adminonly {
 FileHandle HoldRoot(const std::string& root) {
     const std::string folder = root.size() > 3 && root.back() == '\\' ? root.substr(0, root.size() - 1) : root;
     LocalMemory descriptor;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kDacl, SDDL_REVISION_1, descriptor.put(), nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kDescriptor, SDDL_REVISION_1, descriptor.put(), nullptr))
         return {};
     SECURITY_ATTRIBUTES security{sizeof security, descriptor.get(), FALSE};
     bool made = false;
     FileHandle held = HoldFolderExactly(folder, &security, &made);
     const DWORD error = GetLastError();
-    if (held && (made || (MakeAdministratorsOnly(folder, true) && OursAreAdministratorsOnly(root)))) return held;
+    // Made now with its own descriptor, it holds nothing and no one else may put anything in it.
+    if (held && (made || (OnlyAdministratorsWrite(held.get()) && OnlyAdministratorsInside(folder)))) return held;
     held.reset();
     // A root that cannot be made at all is a path like any other that fails.
     if (error != kNotAsNamed && GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES)

@@ -1,76 +1,110 @@
 #pragma once
-// The fixed set of entries on the medium and the pieces every path is built from.
+// The fixed set of entries on the medium and the pieces every path is built from. Both programs
+// carry each entry's folder, name and file rules; the setup's build (SETUP_BUILD) adds the
+// controls and pictures its windows show for it, from its own resource IDs.
 
 #include <windows.h>
 
 #include <iterator>
 #include <string>
 
+#include "res/titles.h"
+#ifdef SETUP_BUILD
 #include "res/resource.h"
+#endif
 
 struct CatalogueEntry {
-    UINT checkboxId;        // selection checkbox; 0 for the demo, which is always installed
+    const char* folder;     // folder and program base name, on the medium and installed
     UINT displayNameId;     // string with the display name; 0 when `fixedName` is used
     const char* fixedName;  // display name that is not in the string table
-    const char* folder;     // folder and program base name, on the medium and installed
-    UINT iconId;            // beside the checkbox; 0 for the demo, which has none
-    UINT buttonId;          // launch panel
+    bool copyFiles;
+#ifdef SETUP_BUILD
+    UINT checkboxId;  // selection checkbox; 0 for the demo, which is always installed
+    UINT iconId;      // beside the checkbox; 0 for the demo, which has none
+    UINT buttonId;    // launch panel
     UINT labelId;
     UINT labelTextId;
     UINT imageNormal, imagePressed, imageFocused;
-    bool copyFiles;
+#endif
 };
 
 namespace catalogue_rows {
-// What every entry has: its folder, its panel button and label, and its button's images, which
-// look the same focused as not.
-constexpr CatalogueEntry Entry(const char* folder, UINT button, UINT label, UINT labelText, UINT image,
-                               UINT pressedImage, bool copyFiles) {
+// A title the user may tick. It is copied, and its name comes from the string table.
+constexpr CatalogueEntry Title(const char* folder, UINT name) {
     CatalogueEntry e{};
     e.folder = folder;
+    e.displayNameId = name;
+    e.copyFiles = true;
+    return e;
+}
+
+// The demo: always installed, never copied, under a name that is not in the string table.
+constexpr CatalogueEntry Demo(const char* folder, const char* name) {
+    CatalogueEntry e{};
+    e.folder = folder;
+    e.fixedName = name;
+    return e;
+}
+
+#ifdef SETUP_BUILD
+// What the launch panel has of every entry: its button and label, and the button's images, which
+// look the same focused as not.
+constexpr CatalogueEntry OnPanel(CatalogueEntry e, UINT button, UINT label, UINT labelText, UINT image,
+                                 UINT pressedImage) {
     e.buttonId = button;
     e.labelId = label;
     e.labelTextId = labelText;
     e.imageNormal = e.imageFocused = image;
     e.imagePressed = pressedImage;
-    e.copyFiles = copyFiles;
     return e;
 }
 
-// A title the user may tick. It is copied, and its name comes from the string table and is its
-// panel label too.
+// A title in the setup's windows: its checkbox and icon in the selection, and on the panel under
+// its name.
 constexpr CatalogueEntry Title(const char* folder, UINT name, UINT checkbox, UINT icon, UINT button, UINT label,
                                UINT image, UINT pressedImage) {
-    CatalogueEntry e = Entry(folder, button, label, name, image, pressedImage, true);
+    CatalogueEntry e = Title(folder, name);
     e.checkboxId = checkbox;
-    e.displayNameId = name;
     e.iconId = icon;
-    return e;
+    return OnPanel(e, button, label, name, image, pressedImage);
 }
 
-// The demo: always installed, never copied, under a name that is not in the string table
-// although its panel label is.
+// The demo on the panel, whose label text is in the string table although its name is not.
 constexpr CatalogueEntry Demo(const char* folder, const char* name, UINT labelText, UINT button, UINT label,
                               UINT image, UINT pressedImage) {
-    CatalogueEntry e = Entry(folder, button, label, labelText, image, pressedImage, false);
-    e.fixedName = name;
-    return e;
+    return OnPanel(Demo(folder, name), button, label, labelText, image, pressedImage);
 }
+#endif
 }  // namespace catalogue_rows
 
+#ifdef SETUP_BUILD
+#define CATALOGUE_TITLE(folder, name, checkbox, icon, button, label, image, pressed) \
+    catalogue_rows::Title(folder, name, checkbox, icon, button, label, image, pressed)
+#define CATALOGUE_DEMO(folder, name, labelText, button, label, image, pressed) \
+    catalogue_rows::Demo(folder, name, labelText, button, label, image, pressed)
+#else
+// Without the setup's parts their IDs are never read: the remover has none of them.
+#define CATALOGUE_TITLE(folder, name, checkbox, icon, button, label, image, pressed) \
+    catalogue_rows::Title(folder, name)
+#define CATALOGUE_DEMO(folder, name, labelText, button, label, image, pressed) catalogue_rows::Demo(folder, name)
+#endif
+
 // Every entry of the medium, each in one row: the titles, then the demo, which is the order of
-// installation and of the launch panel. The build reads these rows too (tools/catalogue.py): it
-// lays out the sample medium from them and fails when a part of an entry is missing from the
-// resources or the art.
+// installation and of the launch panel. A row names every part of its entry, in both programs'
+// builds. The build reads these rows too (tools/catalogue.py): it lays out the sample medium from
+// them and fails when a part of an entry is missing from the resources or the art.
 inline constexpr CatalogueEntry kCatalogue[] = {
-    catalogue_rows::Title("Pimlo", IDS_TITLE1, IDC_INSTALL_TITLE1, IDI_TITLE1, IDC_LAUNCH_TITLE1, IDC_LABEL_TITLE1,
-                          IDB_TITLE1, IDB_TITLE1_PRESSED),
-    catalogue_rows::Title("Zig2", IDS_TITLE2, IDC_INSTALL_TITLE2, IDI_TITLE2, IDC_LAUNCH_TITLE2, IDC_LABEL_TITLE2,
-                          IDB_TITLE2, IDB_TITLE2_PRESSED),
-    catalogue_rows::Title("Nessa", IDS_TITLE3, IDC_INSTALL_TITLE3, IDI_TITLE3, IDC_LAUNCH_TITLE3, IDC_LABEL_TITLE3,
-                          IDB_TITLE3, IDB_TITLE3_PRESSED),
-    catalogue_rows::Demo("Demo", "Demo", IDS_DEMO, IDC_LAUNCH_DEMO, IDC_LABEL_DEMO, IDB_DEMO, IDB_DEMO_PRESSED),
+    CATALOGUE_TITLE("Pimlo", IDS_TITLE1, IDC_INSTALL_TITLE1, IDI_TITLE1, IDC_LAUNCH_TITLE1, IDC_LABEL_TITLE1,
+                    IDB_TITLE1, IDB_TITLE1_PRESSED),
+    CATALOGUE_TITLE("Zig2", IDS_TITLE2, IDC_INSTALL_TITLE2, IDI_TITLE2, IDC_LAUNCH_TITLE2, IDC_LABEL_TITLE2,
+                    IDB_TITLE2, IDB_TITLE2_PRESSED),
+    CATALOGUE_TITLE("Nessa", IDS_TITLE3, IDC_INSTALL_TITLE3, IDI_TITLE3, IDC_LAUNCH_TITLE3, IDC_LABEL_TITLE3,
+                    IDB_TITLE3, IDB_TITLE3_PRESSED),
+    CATALOGUE_DEMO("Demo", "Demo", IDS_DEMO, IDC_LAUNCH_DEMO, IDC_LABEL_DEMO, IDB_DEMO, IDB_DEMO_PRESSED),
 };
+#undef CATALOGUE_TITLE
+#undef CATALOGUE_DEMO
+
 constexpr int kEntryCount = static_cast<int>(std::size(kCatalogue));
 
 namespace catalogue_rows {
@@ -116,4 +150,6 @@ std::string IconFile(const std::string& root, const std::string& folder);
 std::string InstallRoot(const std::string& base);  // base + "\Quenvik\"
 std::string MenuFolder(const std::string& programs, const std::string& displayName);
 std::string ShortcutFile(const std::string& menuFolder, const std::string& displayName);
+// The folder that holds `program`, without its trailing separator: where the program starts.
+std::string FolderOf(const std::string& program);
 }  // namespace paths

@@ -12,13 +12,14 @@
 #include "install/PathText.h"
 #include "install/RemoverCopy.h"
 #include "install/UninstallEntry.h"
+#include "platform/DeskUser.h"
 #include "platform/ExactOpen.h"
 #include "platform/Handles.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
 namespace {
-using pathtext::kMaxPathChars;
+using pathtext::Fits;
 
 // What the user is told of a title whose files could not be put in place: the cause, so that
 // they know whether to free room, close the title or look at the disc.
@@ -47,9 +48,12 @@ std::string WithoutTrailingSeparator(std::string path) {
 // that cannot be made is told as such) and held by the exact rule before the next is made inside
 // it; false at the first that is not as named, or cannot be made. The user's own Start menu is
 // the user's to change: a level turned into a link would have the setup make folders and write
-// into whatever it points to.
-bool HoldMenuFolders(CSetupDlg& ops, const std::string& programs, const std::string& menuFolder,
+// into whatever it points to. All of it is done as `user`, the person at the desk, so the system
+// refuses what that user could not do there.
+bool HoldMenuFolders(CSetupDlg& ops, HANDLE user, const std::string& programs, const std::string& menuFolder,
                      FileHandle (&held)[3]) {
+    const ActingAs asUser(user);
+    if (!asUser) return false;
     std::size_t end = programs.size();
     for (FileHandle& level : held) {
         const std::string path = menuFolder.substr(0, end);
@@ -115,7 +119,7 @@ std::string CSetupDlg::GetWindowsDrive() {
     return DrivePart(pathtext::ReadDirectory(ansi, wide)) + ":";
 }
 
-std::string CSetupDlg::GetProgramsFolder() { return pathtext::ProgramsMenuFolder(); }
+std::string CSetupDlg::GetProgramsFolder() { return pathtext::ProgramsMenuFolder(m_deskUser.get()); }
 
 HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::string& target,
                                   const std::string& linkPath, const std::string& iconPath,
@@ -134,12 +138,16 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
     hr = link->QueryInterface(IID_IPersistStream, persist.put_void());
     if (FAILED(hr)) return report(hr);
 
-    report(link->SetPath(target.c_str()));
+    // A link keeps its target in the code page of the program that writes it, and the shell reads
+    // it in its own: outside ASCII the target is given by its 8.3 form, which reads alike in all.
+    report(link->SetPath(pathtext::AsciiOrShort(target).c_str()));
+    // Started from the menu, the title is in its own folder, where it finds its files by relative paths.
+    report(link->SetWorkingDirectory(paths::FolderOf(target).c_str()));
     report(link->SetDescription(description.c_str()));
     if (!iconPath.empty()) report(link->SetIconLocation(iconPath.c_str(), 0));
     if (!arguments.empty()) report(link->SetArguments(arguments.c_str()));
 
-    if (linkPath.size() > kMaxPathChars) return report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+    if (!Fits(linkPath)) return report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
     // Saved by path, the link would be written wherever the name leads by then: it is saved into
     // memory, and its bytes into the file opened and checked here.
     ComPtr<IStream> memory;
@@ -153,7 +161,9 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
     if (SUCCEEDED(hr)) hr = memory->Read(&bytes[0], static_cast<ULONG>(bytes.size()), &read);
     if (SUCCEEDED(hr) && read != bytes.size()) hr = E_FAIL;
     if (FAILED(hr)) return report(hr);
-    const FileHandle file = WriteExactly(linkPath);
+    // Written as the person at the desk, as the folders it goes in were made.
+    const ActingAs user(m_deskUser.get());
+    const FileHandle file = user ? WriteExactly(linkPath) : FileHandle();
     DWORD written = 0;
     if (!file || !::WriteFile(file.get(), bytes.data(), read, &written, nullptr) || written != read) {
         const DWORD error = GetLastError();
@@ -163,7 +173,7 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
 }
 
 BOOL CSetupDlg::CreateDirectoryTree(const std::string& path) {
-    if (path.size() > kMaxPathChars) {
+    if (!Fits(path)) {
         AfxMessageBox(IDS_INVALID_PATH);
         return FALSE;
     }
@@ -180,7 +190,7 @@ BOOL CSetupDlg::CreateDirectoryTree(const std::string& path) {
 }
 
 BOOL CSetupDlg::DirectoryExists(const std::string& path) {
-    if (path.size() > kMaxPathChars) return FALSE;
+    if (!Fits(path)) return FALSE;
     const std::string name = WithoutTrailingSeparator(path);
     // An empty drive must answer "not there", not ask for a disk.
     ErrorModeScope quiet;
@@ -188,7 +198,7 @@ BOOL CSetupDlg::DirectoryExists(const std::string& path) {
 }
 
 BOOL CSetupDlg::MakeDirectory(const std::string& path) {
-    if (path.size() <= kMaxPathChars &&
+    if (Fits(path) &&
         CreateDirectoryA(WithoutTrailingSeparator(path).c_str(), nullptr))
         return TRUE;
     AfxMessageBox(IDS_INVALID_PATH);
@@ -208,7 +218,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     const std::string icon = paths::IconFile(installRoot, folderName);
     // Past 259 characters the system's ANSI forms cut a path, the shortcut's target among them:
     // the entry is refused as a folder that cannot be made is, and nothing of it is written.
-    if (program.size() > kMaxPathChars || icon.size() > kMaxPathChars) {
+    if (!Fits(program) || !Fits(icon)) {
         AfxMessageBox(IDS_INVALID_PATH);
         return {};
     }
@@ -233,7 +243,7 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         CopyOutcome failure = CopyOutcome::Copied;
         auto copy = [&](const std::string& from, const std::string& to, FileDigest* bytes) {
             // A source past 259 characters is no file the ANSI forms can read.
-            const bool readable = !sourceRoot.empty() && from.size() <= kMaxPathChars;
+            const bool readable = !sourceRoot.empty() && Fits(from);
             const CopyOutcome outcome = exact && !held ? CopyOutcome::TargetFailed
                                         : readable     ? ReplaceWithCopy(from, to, &PumpWhileCopying, exact, bytes)
                                                        : CopyOutcome::SourceUnreadable;
@@ -261,9 +271,9 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     if (programs.empty()) {
         // Without it the menu folder would land at the root of the current drive, the medium.
         AfxMessageBox(IDS_SHORTCUT_FAILED);
-    } else if (link.size() > kMaxPathChars) {
+    } else if (!Fits(link)) {
         AfxMessageBox(IDS_INVALID_PATH);
-    } else if (FileHandle held[3]; HoldMenuFolders(*this, programs, menuFolder, held)) {
+    } else if (FileHandle held[3]; HoldMenuFolders(*this, m_deskUser.get(), programs, menuFolder, held)) {
         CreateShortcut(displayName, program, link, icon, paths::kShortcutArguments);
         shortcutFolder = menuFolder + "\\";
     } else {

@@ -160,6 +160,12 @@ LONG WriteEntry(const std::string& displayName, const std::string& installRoot, 
     return rc;
 }
 
+bool HasEntry(const std::string& folder) {
+    RegKey key;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryKey(folder).c_str(), 0, KEY_QUERY_VALUE | kListView, key.put()) ==
+           ERROR_SUCCESS;
+}
+
 LONG DeleteEntry(const std::string& folder) {
     // A 32-bit program's view, as every key it names under SOFTWARE.
     return RegDeleteKeyA(HKEY_LOCAL_MACHINE, EntryKey(folder).c_str());

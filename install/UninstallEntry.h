@@ -31,7 +31,8 @@ constexpr char kIconRecordValue[] = "QuenvikIconRecord";
 constexpr DWORD kRecordBytes = 8 + kSha256Bytes;
 constexpr DWORD kTimedRecordBytes = 16;
 // The one name for the machine that a setup or a remover holds while it works: whoever takes it
-// first keeps every other one from changing the installation meanwhile.
+// first keeps every other one from changing the installation meanwhile. A setup lets it go once
+// its run's work is done, before its launch panel shows.
 constexpr char kRunningName[] = "Global\\TolvaneSoftware.QuenvikSetup";
 
 // A file as the setup left it, as its record says.
@@ -72,6 +73,8 @@ LONG WriteEntry(const std::string& displayName, const std::string& installRoot, 
 // Whether the title has an entry; what it records in `entry`.
 // In UninstallEntryRead.cpp, which only the remover is built with.
 bool ReadEntry(const std::string& folder, Entry* entry);
+// Whether the title has an entry now, whatever it holds.
+bool HasEntry(const std::string& folder);
 // Takes the title's entry off; ERROR_FILE_NOT_FOUND when there was none.
 LONG DeleteEntry(const std::string& folder);
 

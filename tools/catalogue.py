@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The catalogue as its sources write it: the rows of install/Catalogue.h, with the resources
-(res/resource.h, res/setup.rc, res/titles.rc, res/strings.rc) and the art (tools/make-art.py)
-that every entry needs.
+(res/resource.h, res/titles.h, res/setup.rc, res/titles.rc, res/strings.rc) and the art
+(tools/make-art.py) that every entry needs.
 
   catalogue.py --folders   the entries' folders in catalogue order, for the build
   catalogue.py --check     fails, naming the entry and the part, when an entry lacks a part
@@ -17,12 +17,14 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 CATALOGUE = "install/Catalogue.h"
 RESOURCE_H = "res/resource.h"
+TITLES_H = "res/titles.h"
 SETUP_RC = "res/setup.rc"
 TITLES_RC = "res/titles.rc"
 STRINGS_RC = "res/strings.rc"
 MAKE_ART = "tools/make-art.py"
 
-# The arguments of each kind of row, in order, with the part of the entry each one is.
+# The arguments of each kind of row (CATALOGUE_TITLE, CATALOGUE_DEMO), in order, with the part
+# of the entry each one is.
 ROWS = {
     "Title": ["folder", "name", "checkbox", "icon", "button", "label", "image", "pressed"],
     "Demo": ["folder", "fixed_name", "label_text", "button", "label", "image", "pressed"],
@@ -88,17 +90,17 @@ def rows():
     if not m:
         raise CatalogueError(f"{CATALOGUE}: no table kCatalogue[] = {{ ... }};")
     found = []
-    for row in re.finditer(r"catalogue_rows::(\w+)\((.*?)\)\s*,", m.group(1), re.S):
-        kind = row.group(1)
+    for row in re.finditer(r"CATALOGUE_(\w+)\((.*?)\)\s*,", m.group(1), re.S):
+        kind = row.group(1).capitalize()
         if kind not in ROWS:
             raise CatalogueError(f"{CATALOGUE}: a row of an unknown kind {kind}")
         found.append((kind, split_arguments(" ".join(row.group(2).split()))))
     return found
 
 
-def defines():
+def defines(path):
     return {m.group(1): int(m.group(2), 0)
-            for m in re.finditer(r"^#define\s+(\w+)\s+(\d+|0x[0-9A-Fa-f]+)\s*$", read(RESOURCE_H), re.M)}
+            for m in re.finditer(r"^#define\s+(\w+)\s+(\d+|0x[0-9A-Fa-f]+)\s*$", read(path), re.M)}
 
 
 def string_table(path):
@@ -138,7 +140,9 @@ def art_names():
 def load(check=False):
     """The entries in catalogue order. With `check`, every missing part raises CatalogueError,
     which names the entry and the part."""
-    ids = defines()
+    # The titles' names are in a header of their own, which the remover includes too.
+    headers = {part: TITLES_H if part == "name" else RESOURCE_H for part in PARTS}
+    ids = {path: defines(path) for path in set(headers.values())}
     titles_rc, strings_rc = string_table(TITLES_RC), string_table(STRINGS_RC)
     files, dialogs = setup_rc()
     art = art_names() if check else set()
@@ -164,10 +168,10 @@ def load(check=False):
                     problems.append(f"{CATALOGUE}: the {label} has no display name (a quoted name)")
                 continue
             entry.symbols[name] = arg
-            if arg not in ids:
-                problems.append(f"{RESOURCE_H}: the {label} has no {PARTS[name]}: {arg} is not defined")
+            if arg not in ids[headers[name]]:
+                problems.append(f"{headers[name]}: the {label} has no {PARTS[name]}: {arg} is not defined")
                 continue
-            entry.ids[name] = ids[arg]
+            entry.ids[name] = ids[headers[name]][arg]
         entries.append((entry, label))
 
     def lacks(entry, label, part, where):

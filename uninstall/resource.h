@@ -1,8 +1,9 @@
 #pragma once
-// Resource IDs of the remover. The titles' display names are the setup's (res/resource.h), from
-// the one table both programs carry (res/titles.rc).
+// Resource IDs of the remover; the titles' display names are the ones both programs carry
+// (res/titles.h). Each group takes a new ID from a range of its own, apart from the setup's and
+// the titles' (tools/resource_ids.py checks them before anything is compiled).
 
-// Strings
+// Strings: new ones from 200 to 299
 #define IDS_UNKNOWN_TITLE 201
 #define IDS_NOT_INSTALLED 202
 #define IDS_CONFIRM_REMOVAL 203
@@ -15,5 +16,5 @@
 #define IDS_NO_ARGUMENT 210
 #define IDS_ACCESS_DENIED 211
 
-// Icons
+// Icons: new ones from 1 to 99; the program's own is the first
 #define IDI_REMOVER 1

@@ -84,11 +84,15 @@ TEST_F(FallbackRoot, ThatIsALinkIsNotUsedAndToldOnce) {
     EXPECT_TRUE(Exists(DemoLink()));
 }
 
-// A root the setup made, used again on the next run; then one of its title folders turned into a
-// link: the setup takes the root no more, and leaves what it installed before listed.
-TEST_F(FallbackRoot, WithATitleFolderTurnedIntoALinkIsNotUsedAndWhatIsThereStaysListed) {
+// A root the setup made: Wine reports it as its user's, as every file, so the next run refuses
+// it and leaves what the first installed listed and as it was; so it does when one of its title
+// folders is then turned into a link, whose target stays untouched.
+TEST_F(FallbackRoot, MadeByAnEarlierRunIsRefusedAndWhatIsThereStaysListed) {
     EXPECT_EQ(Texts{}, RunEveryTitle("D:\\SETUP.EXE"));
-    EXPECT_EQ(Texts{}, RunEveryTitle("D:\\SETUP.EXE")) << "a root the setup made was not taken again";
+    const std::string pimlo = std::string(kFallbackRoot) + "\\Pimlo\\Pimlo.exe";
+    ASSERT_EQ(ReadFile("D:\\Pimlo\\Pimlo.exe"), ReadFile(pimlo));
+    EXPECT_EQ(Texts{FolderWritable(kFallbackRoot)}, RunEveryTitle("D:\\SETUP.EXE"));
+    for (const std::string& f : TitleFolders()) EXPECT_TRUE(Listed(f)) << f;
     const std::string zig2 = std::string(kFallbackRoot) + "\\Zig2";
     ASSERT_TRUE(Exists(zig2 + "\\Zig2.exe"));
     RemoveTree(zig2);
@@ -98,6 +102,6 @@ TEST_F(FallbackRoot, WithATitleFolderTurnedIntoALinkIsNotUsedAndWhatIsThereStays
     EXPECT_EQ(Texts{FolderWritable(kFallbackRoot)}, seen);
     EXPECT_TRUE(VictimUntouched());
     for (const std::string& f : TitleFolders()) EXPECT_TRUE(Listed(f)) << f;
-    EXPECT_TRUE(Exists(std::string(kFallbackRoot) + "\\Pimlo\\Pimlo.exe"));
+    EXPECT_EQ(ReadFile("D:\\Pimlo\\Pimlo.exe"), ReadFile(pimlo));
 }
 }  // namespace

@@ -358,10 +358,10 @@ protected:
     std::string Folder(const std::string& folder) const { return root + folder; }
     std::string MenuFolder(const std::string& folder) const { return menu + "\\" + TitleName(folder); }
     static std::string Removed(const std::string& name) {
-        return name + " a \xE9t\xE9 supprim\xE9 de votre ordinateur.";
+        return name + InCodePage(L" a \u00E9t\u00E9 supprim\u00E9 de votre ordinateur.");
     }
     static std::string FilesKept(const std::string& folder) {
-        return "Les fichiers que vous avez ajout\xE9s ou modifi\xE9s restent dans " + folder + ".";
+        return InCodePage(L"Les fichiers que vous avez ajout\u00E9s ou modifi\u00E9s restent dans ") + folder + ".";
     }
 
     std::string root, remover;
@@ -499,6 +499,25 @@ TEST_F(Uninstall, TheLastTitleTakesEverythingOfOursByTheNextStart) {
             for (const std::string& f : TitleFolders()) EXPECT_FALSE(HasEntry(f)) << f;
         }
     }
+}
+
+// Installed on a Western system, taken off on a Japanese one (code page 932, which has no é):
+// the remover, in UTF-8 as the setup, finds the shortcut and the folders under the title's
+// name as written, and nothing of ours is left by the next start.
+TEST_F(Uninstall, InstalledUnder1252AndRemovedUnder932NothingIsLeft) {
+    const Snapshot clean = DriveC();
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Zig2"}));
+    ASSERT_TRUE(Exists(Link("Zig2")));
+    EXPECT_EQ(0, RunUnderLocale(remover, "/quiet Zig2", HostLocale{"ja_JP.UTF-8"}));
+    EXPECT_FALSE(Exists(Folder("Zig2")));
+    EXPECT_FALSE(Exists(menu)) << "the group, the title's folder or shortcut, or the demo's, stays";
+    EXPECT_FALSE(HasEntry("Zig2"));
+    EXPECT_EQ(std::vector<std::string>{}, ListedPrograms());
+    Program restart(SystemProgram("wineboot.exe") + " -r");
+    ASSERT_EQ(0, restart.Exit(120000));
+    EXPECT_EQ(std::vector<std::string>{}, WrittenOutside(clean, DriveC(), {kInstallRoot, menu}));
+    EXPECT_FALSE(Exists(kInstallRoot));
+    EXPECT_EQ(std::vector<std::string>{}, PendingRenames());
 }
 
 TEST_F(Uninstall, AFileTheTitleWroteStaysWithItsFolderAndTheUserIsToldWhere) {
@@ -753,8 +772,8 @@ protected:
     }
 
     static std::string NotInRoot(const std::string& name) {
-        return "Ce programme de d\xE9sinstallation ne se trouve pas dans le dossier d'installation de " + name +
-               " : rien n'a \xE9t\xE9 supprim\xE9.";
+        return InCodePage(L"Ce programme de d\u00E9sinstallation ne se trouve pas dans le dossier d'installation de ") +
+               name + InCodePage(L" : rien n'a \u00E9t\u00E9 supprim\u00E9.");
     }
     std::vector<std::string> links_;
 };
@@ -849,11 +868,12 @@ TEST_F(RemoverGuard, OutsideTheRecordedInstallRootNothingIsTouched) {
     EXPECT_TRUE(ListIsTrue());
 }
 
-// Installed under a program-files folder the code page cannot write, and started there by its
-// long name, the remover takes its own title off and not the look-alike folder's.
+// Installed under a program-files folder the Western European code page cannot write, and
+// started there by its long name, the remover takes its own title off and not the one of the
+// folder that is its look-alike in that code page.
 TEST_F(RemoverGuard, StartedByALongNameOutsideTheCodePageItRemovesItsOwnTitle) {
     const std::wstring real = L"C:\\Programy \x0141\x00F3" L"d\x017A";
-    const std::string lookAlike = "C:\\Programy L\xF3" "dz";
+    const std::string lookAlike = InCodePage(L"C:\\Programy L\u00F3dz");
     ASSERT_TRUE(CreateDirectoryW(real.c_str(), nullptr));
     ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_LOCAL_MACHINE, kRegistryKey, "ProgramFilesDir", real));
     ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
@@ -917,6 +937,63 @@ TEST_F(RemoverGuard, ASetupAtWorkHoldsOffTheRemover) {
     EXPECT_EQ((std::vector<std::string>{"Quenvik.Pimlo|||" + TitleName("Pimlo"), "Quenvik.Zig2|||" + TitleName("Zig2")}),
               ListedPrograms());
     EXPECT_TRUE(ListIsTrue());
+}
+
+// Whether a process runs the program at `path`.
+bool Runs(const std::string& path) {
+    DWORD pids[1024], bytes = 0;
+    if (!EnumProcesses(pids, sizeof pids, &bytes)) return false;
+    for (DWORD i = 0; i < bytes / sizeof *pids; ++i) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pids[i]);
+        if (!process) continue;
+        char image[MAX_PATH] = {};
+        GetModuleFileNameExA(process, nullptr, image, MAX_PATH);
+        CloseHandle(process);
+        if (lstrcmpiA(image, path.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+// With the run's work done the panel holds nobody off: a quiet removal goes ahead beside it, and
+// a click on the title it took off starts nothing and shows nothing, also where the removal left
+// a program of the user's in the title's folder.
+TEST_F(RemoverGuard, BesideThePanelARemovalGoesAheadAndWhatItTookOffStartsNothing) {
+    const struct {
+        const char* name;
+        bool usersProgram;
+    } cases[] = {{"its program gone", false}, {"a program of the user's left there", true}};
+    const std::string pimlo = Folder("Pimlo") + "\\Pimlo.exe", nessa = Folder("Nessa") + "\\Nessa.exe";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupProcess setup;
+        ASSERT_TRUE(Select(setup, {"Pimlo", "Nessa"})) << setup.Describe();
+        HWND panel = nullptr;
+        ASSERT_EQ(std::vector<std::string>{}, AnswerBoxesUntil(setup, Visible(IsPanel), &panel));
+        ASSERT_TRUE(panel) << setup.Describe();
+        // A file no longer as the setup recorded it is the user's: the removal leaves it.
+        if (c.usersProgram) {
+            ASSERT_TRUE(Pad(pimlo, 1));
+        }
+        EXPECT_EQ(0, Quietly("Pimlo"));
+        EXPECT_FALSE(HasEntry("Pimlo"));
+        EXPECT_EQ(c.usersProgram, Exists(pimlo));
+
+        Click(panel, EntryOf("Pimlo").buttonId);
+        // The panel takes its clicks in order: once Nessa runs, Pimlo's click has been answered.
+        Click(panel, EntryOf("Nessa").buttonId);
+        EXPECT_TRUE(PollUntil([&] { return Launched(nessa); })) << "title 3 did not start";
+        EXPECT_FALSE(Runs(pimlo)) << "the title taken off was started";
+        for (HWND w : setup.Windows()) EXPECT_FALSE(Shown(w) && IsMessageBox(w)) << MessageBoxText(w);
+        EXPECT_TRUE(Shown(panel));
+        // Nessa may not have shown its window yet, by which the titles are found and closed.
+        EXPECT_TRUE(PollUntil([&] {
+            CloseSampleTitles();
+            return !Runs(nessa);
+        }));
+        EXPECT_TRUE(QuitAndEnd(setup, panel));
+        EXPECT_FALSE(Launched(pimlo));
+        ClearLaunchRecord();
+    }
 }
 
 // With the remover's question open, a setup and a second remover started beside it change
@@ -1114,8 +1191,9 @@ TEST_F(RemoverGuard, AnEntryThatCannotBeTakenOffEndsWithCode5) {
         if (quiet) {
             code = Quietly("Pimlo");
         } else {
-            EXPECT_EQ((std::vector<std::string>{Question("Pimlo"), TitleName("Pimlo") + " n'a pas pu \xEAtre retir\xE9 de la liste des "
-                                                                        "programmes install\xE9s."}),
+            EXPECT_EQ((std::vector<std::string>{Question("Pimlo"), TitleName("Pimlo") +
+                                                InCodePage(L" n'a pas pu \u00EAtre retir\u00E9 de la liste des "
+                                                           L"programmes install\u00E9s.")}),
                       Run("\"" + remover + "\" Pimlo", &code));
         }
         EXPECT_EQ(5, code);
@@ -1137,12 +1215,12 @@ TEST_F(RemoverGuard, WithoutATitleOrWithAnotherTheBoxSaysWhatToDo) {
     ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
     const Snapshot before = DriveC();
     long code = 0;
-    EXPECT_EQ(std::vector<std::string>{"Pour supprimer un titre, utilisez la liste des programmes install\xE9s de "
-                                       "Windows."},
+    EXPECT_EQ(std::vector<std::string>{InCodePage(L"Pour supprimer un titre, utilisez la liste des programmes "
+                                                  L"install\u00E9s de Windows.")},
               Run("\"" + remover + "\"", &code));
     EXPECT_EQ(1, code);
-    EXPECT_EQ(std::vector<std::string>{"Ce titre ne fait pas partie de la collection Quenvik : rien n'a \xE9t\xE9 "
-                                       "supprim\xE9."},
+    EXPECT_EQ(std::vector<std::string>{InCodePage(L"Ce titre ne fait pas partie de la collection Quenvik : rien "
+                                                  L"n'a \u00E9t\u00E9 supprim\u00E9.")},
               Run("\"" + remover + "\" Bogus", &code));
     EXPECT_EQ(1, code);
     EXPECT_EQ(before, DriveC());
