@@ -216,6 +216,20 @@ row "the same, fastest third of each side (shown)" "$copy_fast ms" "$cf_fast ms"
   "$(ratio "$copy_med" "$cf_med")" ""
 row "the same against \`cp\` (shown)" "$copy_fast ms" "$cp_fast ms" "$(ratio "$copy_fast" "$cp_fast")" \
   "$(ratio "$copy_med" "$cp_med")" ""
+
+echo "== removing a title of 768 MiB in memory (tmpfs): the quiet remover against reading, hashing and deleting the same files ($RUNS rounds)"
+sample_titles "$S"
+head -c $((768 << 20)) /dev/urandom >"$S/Pimlo/Pimlo.exe"
+out=$(bench removal "$RUNS" 'S:\SETUP.EXE')
+sample_titles "$S"
+s=$(value removal_ms <<<"$out"); f=$(value hashdelete_ms <<<"$out"); r=$(value removal_ratio <<<"$out")
+sf=$(value removal_fast_ms <<<"$out"); ff=$(value hashdelete_fast_ms <<<"$out")
+echo "  median: the removal $s ms; reading, hashing and deleting $f ms; the rounds' ratios $r (target <= 1.20)"
+echo "  fastest third: the removal $sf ms; the floor $ff ms, ratio $(ratio "$sf" "$ff")"
+judge "Removing a 768 MiB title against reading, hashing and deleting its files (median of the rounds' ratios)" "$r" 1.20 " times that floor"
+row "removing a 768 MiB title quietly (process start to exit), median of $RUNS rounds' ratios" "$s ms" \
+  "$f ms (the same files read whole, hashed with CryptoAPI's SHA-256 and deleted, in the same round)" "$r" "–" "<= 1.20"
+row "the same, fastest third of each side (shown)" "$sf ms" "$ff ms" "$(ratio "$sf" "$ff")" "$(ratio "$s" "$f")" ""
 program_files 'C:\Program Files'
 
 echo "== the same copy on the disk, each after a sync, against CopyFileA followed by FlushFileBuffers of each copy ($RUNS_COPY rounds)"

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/Sha256.h"
+
 // How a copy ended; each failure names the side it failed on, so that the user is told the cause.
 enum class CopyOutcome {
     Copied,
@@ -20,8 +22,10 @@ enum class CopyOutcome {
 // nothing else is left beside it. `pump`, when given, is called at least every 100 ms of copying.
 // With `exact`, for a folder other users may have been at, the copy and the target are where
 // their paths say (platform/ExactOpen.h), or the copy fails at the target; the caller holds the
-// folder.
-CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)(), bool exact = false);
+// folder. `digest`, when given, gets the size and SHA-256 of the bytes put in place, hashed as they
+// are written (unknown when the hash could not be made; the copy does not fail for it).
+CopyOutcome ReplaceWithCopy(const std::string& source, const std::string& target, void (*pump)(), bool exact = false,
+                            FileDigest* digest = nullptr);
 
 // Starts reading the first bytes of `source` on the copy's thread and returns at once, so that a
 // disc goes on delivering while the caller does other work. The next ReplaceWithCopy ends it,

@@ -226,8 +226,9 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     // made or written through a link (the run holds the root itself).
     std::string programFiles;
     const bool exact = GetProgramFilesDir(programFiles) != ERROR_SUCCESS || installRoot != paths::InstallRoot(programFiles);
-    // Whether the program and the icon are in place from this run.
+    // Whether the program and the icon are in place from this run, and the bytes they were written with.
     bool programCopied = false, iconCopied = false;
+    FileDigest programBytes, iconBytes;
     if (copyFiles) {
         // A title whose files could not be copied is told once, by the first failure's cause;
         // its shortcut is made all the same.
@@ -240,17 +241,17 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
             CreateDirectoryTree(folder);
         }
         CopyOutcome failure = CopyOutcome::Copied;
-        auto copy = [&](const std::string& from, const std::string& to) {
+        auto copy = [&](const std::string& from, const std::string& to, FileDigest* bytes) {
             // A source past 259 characters is no file the ANSI forms can read.
             const bool readable = !sourceRoot.empty() && Fits(from);
             const CopyOutcome outcome = exact && !held ? CopyOutcome::TargetFailed
-                                        : readable     ? ReplaceWithCopy(from, to, &PumpWhileCopying, exact)
+                                        : readable     ? ReplaceWithCopy(from, to, &PumpWhileCopying, exact, bytes)
                                                        : CopyOutcome::SourceUnreadable;
             if (failure == CopyOutcome::Copied) failure = outcome;
             return outcome == CopyOutcome::Copied;
         };
-        programCopied = copy(paths::ProgramFile(sourceRoot, folderName), program);
-        iconCopied = copy(paths::IconFile(sourceRoot, folderName), icon);
+        programCopied = copy(paths::ProgramFile(sourceRoot, folderName), program, &programBytes);
+        iconCopied = copy(paths::IconFile(sourceRoot, folderName), icon, &iconBytes);
         // Read from the disc once for the run, for the first title put in place: a run that puts
         // none in place leaves no remover behind.
         if (programCopied && !m_bRemoverTried) {
@@ -289,8 +290,8 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         const DWORD remover = GetFileAttributesA((installRoot + paths::kRemoverFile).c_str());
         bool listed = remover != INVALID_FILE_ATTRIBUTES && !(remover & FILE_ATTRIBUTE_DIRECTORY);
         if (listed)
-            listed = uninstall::WriteEntry(displayName, installRoot, folderName, shortcutFolder, iconCopied) ==
-                     ERROR_SUCCESS;
+            listed = uninstall::WriteEntry(displayName, installRoot, folderName, shortcutFolder, programBytes,
+                                           iconCopied ? &iconBytes : nullptr) == ERROR_SUCCESS;
         else
             uninstall::DeleteEntry(folderName);  // an entry must name a remover that is there
         if (!listed) AfxMessageBox(LoadResString(IDS_ENTRY_FAILED, {displayName}));

@@ -12,6 +12,7 @@ __declspec(dllimport) BOOL WINAPI QueryFullProcessImageNameA(HANDLE process, DWO
 constexpr int kFileBasicInfo = 0;
 constexpr int kFileRenameInfo = 3;
 constexpr int kFileDispositionInfo = 4;
+constexpr int kFileDispositionInfoEx = 21;
 __declspec(dllimport) BOOL WINAPI SetFileInformationByHandle(HANDLE file, int informationClass, LPVOID information,
                                                              DWORD size);
 __declspec(dllimport) DWORD WINAPI GetFinalPathNameByHandleW(HANDLE file, LPWSTR path, DWORD size, DWORD flags);

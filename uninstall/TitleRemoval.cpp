@@ -32,7 +32,13 @@ bool Missing(DWORD error) {
            error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME;
 }
 
-enum class Opened { Held, Missing, NotAsNamed, InUse };
+// How long the removal waits, in all, for files and folders that someone holds for a moment (a
+// scanner, the indexer, a delete another handle keeps pending) before it tells the user.
+constexpr DWORD kHoldWaitMs = 5000;
+constexpr DWORD kRetryMs = 100;
+
+// What a short hold by another program gives.
+bool IsShortHold(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
 
 DWORD AttributesOf(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info;
@@ -50,16 +56,21 @@ bool FlipReadOnlyByName(const std::string& path, bool from) {
     return SetFileAttributesA(path.c_str(), flipped ? flipped : FILE_ATTRIBUTE_NORMAL);
 }
 
-// Opens `path` to delete it, only as what the path names. A folder is held open while what it
-// holds is taken off, so that it cannot be renamed or replaced meanwhile; a file is held with
-// no sharing, so that nothing can start or open one in between. Wine run by an ordinary user
-// refuses a read-only file to a handle that may change its attributes, where Windows grants it:
-// then the mark is taken off by name first, and `clearedReadOnly` says so.
-Opened OpenForDeletion(const std::string& path, bool folder, FileHandle* out, bool* clearedReadOnly = nullptr) {
+// Opens `path` to delete it, only as what the path names; ERROR_SUCCESS or the system's error. A
+// folder is held open while what it holds is taken off, so that it cannot be renamed or replaced
+// meanwhile; a file is held with no sharing, so that nothing can start or open one in between,
+// and for reading, so that its bytes can be checked. A file is asked for writing too: a running
+// program refuses that with a sharing violation, so that a mark refused later is a denial.
+// Either opens whatever stands at the name, a file or a folder. Wine run by an ordinary user and
+// Windows refuse a read-only file to a handle that may write it: then the mark is taken off by
+// name first, and `clearedReadOnly` says so.
+DWORD OpenForDeletion(const std::string& path, bool folder, FileHandle* out, bool* clearedReadOnly = nullptr) {
     auto open = [&] {
-        *out = OpenExactly(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+        *out = OpenExactly(path,
+                           DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES |
+                               (folder ? 0 : FILE_READ_DATA | FILE_WRITE_DATA),
                            folder ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0, OPEN_EXISTING,
-                           folder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
+                           FILE_FLAG_BACKUP_SEMANTICS | (folder ? 0 : FILE_FLAG_SEQUENTIAL_SCAN));
     };
     open();
     if (clearedReadOnly) *clearedReadOnly = false;
@@ -74,10 +85,7 @@ Opened OpenForDeletion(const std::string& path, bool folder, FileHandle* out, bo
             SetLastError(error ? error : ERROR_ACCESS_DENIED);
         }
     }
-    if (*out) return Opened::Held;
-    const DWORD error = GetLastError();
-    if (Missing(error)) return Opened::Missing;
-    return error == kNotAsNamed ? Opened::NotAsNamed : Opened::InUse;
+    return *out ? ERROR_SUCCESS : GetLastError();
 }
 
 bool SetAttributes(HANDLE file, DWORD attributes) {
@@ -86,12 +94,15 @@ bool SetAttributes(HANDLE file, DWORD attributes) {
     return SetFileInformationByHandle(file, kFileBasicInfo, &info, sizeof info);
 }
 
-// Read-only refuses the mark: it is taken off first, and put back when the mark is.
+// Read-only refuses the old mark: it is taken off first, and put back when the mark is. False
+// with the mark's error.
 bool Mark(HANDLE file, DWORD attributes) {
     const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
     if (readOnly && !SetAttributes(file, attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
     if (MarkForDeletion(file, true)) return true;
+    const DWORD error = GetLastError();
     if (readOnly) SetAttributes(file, attributes);
+    SetLastError(error);
     return false;
 }
 
@@ -100,21 +111,30 @@ void Unmark(HANDLE file, DWORD attributes) {
     if (attributes & FILE_ATTRIBUTE_READONLY) SetAttributes(file, attributes);
 }
 
-// Whether the open `file` is still as the setup recorded it.
+// Whether the open `file` still holds what the setup recorded: the same size and bytes, read
+// only when the size is the same. A record of an earlier build has the time of last writing
+// instead of the bytes; one that cannot be read says nothing is ours.
 bool Unchanged(HANDLE file, const uninstall::FileRecord& record) {
+    using Kind = uninstall::FileRecord::Kind;
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file, &info)) return false;
     const ULONGLONG size = (ULONGLONG{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    return size == record.size && CompareFileTime(&info.ftLastWriteTime, &record.written) == 0;
+    if ((record.kind != Kind::Bytes && record.kind != Kind::SizeAndTime) || size != record.bytes.size) return false;
+    if (record.kind == Kind::SizeAndTime) return CompareFileTime(&info.ftLastWriteTime, &record.written) == 0;
+    return SameBytes(DigestOf(file), record.bytes);
 }
 
 // A file of ours with no one else's use: deleted as its handle closes, else at the next start.
 // Only a name the check has just held is given to the system for then.
 void DeleteNowOrAtNextStart(const std::string& path) {
     FileHandle file;
-    if (OpenForDeletion(path, false, &file) == Opened::Held && Mark(file.get(), AttributesOf(file.get()))) return;
+    if (OpenForDeletion(path, false, &file) == ERROR_SUCCESS &&
+        !(AttributesOf(file.get()) & FILE_ATTRIBUTE_DIRECTORY) && Mark(file.get(), AttributesOf(file.get())))
+        return;
     if (file) MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
 
 // The files of `folder` (with its trailing separator) whose names `ours` takes: exact names
 // only, no folder walked. Listed before the folder is held for deletion, which the listing
@@ -173,27 +193,65 @@ void TitleRemoval::Keep(const std::string& folder) {
     m_kept.push_back(folder);
 }
 
-// Holds `path` for deletion when it is ours: there as named, and, when `checked` and the entry
-// records its files, as recorded. False when it is there but cannot be held (running, open).
-bool TitleRemoval::HoldOurs(const std::string& path, bool checked, bool hasRecord,
-                            const uninstall::FileRecord& record, const std::string& folder) {
+bool TitleRemoval::WaitAMoment() {
+    if (!m_waiting) {
+        m_waiting = true;
+        m_waitingSince = GetTickCount();
+    }
+    if (GetTickCount() - m_waitingSince >= kHoldWaitMs) return false;
+    Sleep(kRetryMs);
+    return true;
+}
+
+TitleRemoval::Opened TitleRemoval::Open(const std::string& path, bool folder, FileHandle* out,
+                                        bool* clearedReadOnly) {
+    for (;;) {
+        const DWORD error = OpenForDeletion(path, folder, out, clearedReadOnly);
+        if (error == ERROR_SUCCESS) {
+            // A folder at a file's name, or a file at a folder's, is the user's.
+            if (((AttributesOf(out->get()) & FILE_ATTRIBUTE_DIRECTORY) != 0) == folder) return Opened::Held;
+            if (clearedReadOnly && *clearedReadOnly) SetAttributes(out->get(), AttributesOf(out->get()) | FILE_ATTRIBUTE_READONLY);
+            out->reset();
+            return Opened::NotAFile;
+        }
+        if (Missing(error)) return Opened::Missing;
+        if (error == kNotAsNamed) return Opened::NotAsNamed;
+        if (!IsShortHold(error) || !WaitAMoment())
+            return error == ERROR_ACCESS_DENIED ? Opened::Denied : Opened::InUse;
+    }
+}
+
+bool TitleRemoval::Refused(Opened why, const std::string& folder) {
+    m_refusal = why == Opened::Denied ? kDenied : kInUse;
+    m_refusedFolder = WithoutTrailingSeparator(folder);
+    return false;
+}
+
+// Holds `path` for deletion when it is ours: a file there as named, and, when `checked` and the
+// entry records its files, as recorded. False when it is there but cannot be held (running,
+// open, denied).
+bool TitleRemoval::HoldOurs(const std::string& path, bool checked, const uninstall::FileRecord& record,
+                            const std::string& folder) {
     FileHandle file;
     bool clearedReadOnly = false;
-    switch (OpenForDeletion(path, false, &file, &clearedReadOnly)) {
+    const Opened opened = Open(path, false, &file, &clearedReadOnly);
+    switch (opened) {
     case Opened::Missing:
         return true;
     case Opened::NotAsNamed:
+    case Opened::NotAFile:
         Keep(folder);
         return true;
     case Opened::InUse:
-        return false;
+    case Opened::Denied:
+        return Refused(opened, folder);
     case Opened::Held:
         break;
     }
     // An entry of an earlier build records nothing: its files go by the catalogue's names.
     // As it was before this run looked at it.
     const DWORD attributes = AttributesOf(file.get()) | (clearedReadOnly ? FILE_ATTRIBUTE_READONLY : 0);
-    if (checked && m_entry.recorded && !(hasRecord && Unchanged(file.get(), record))) {
+    if (checked && m_entry.recorded && !Unchanged(file.get(), record)) {
         if (clearedReadOnly) SetAttributes(file.get(), attributes);
         Keep(folder);
         return true;
@@ -203,47 +261,66 @@ bool TitleRemoval::HoldOurs(const std::string& path, bool checked, bool hasRecor
 }
 
 bool TitleRemoval::HoldFolder(const std::string& folder, FileHandle* out) {
-    switch (OpenForDeletion(WithoutTrailingSeparator(folder), true, out)) {
+    const Opened opened = Open(WithoutTrailingSeparator(folder), true, out);
+    switch (opened) {
     case Opened::NotAsNamed:
         Keep(folder);
         return true;
+    case Opened::NotAFile:
+        Keep(FolderOf(WithoutTrailingSeparator(folder)));
+        return true;
     case Opened::InUse:
-        return false;
+    case Opened::Denied:
+        return Refused(opened, folder);
     default:
         return true;
     }
 }
 
-bool TitleRemoval::RemoveFiles() {
+// A running program refuses the mark, and the marks already made are taken back; a short hold is
+// waited out.
+bool TitleRemoval::MarkAll() {
+    for (;;) {
+        std::size_t i = 0;
+        while (i < m_files.size() && Mark(m_files[i].file.get(), m_files[i].attributes)) ++i;
+        if (i == m_files.size()) return true;
+        const DWORD error = GetLastError();
+        const std::string folder = FolderOf(m_files[i].path);
+        while (i-- > 0) Unmark(m_files[i].file.get(), m_files[i].attributes);
+        if (!IsShortHold(error) || !WaitAMoment())
+            return Refused(error == ERROR_ACCESS_DENIED ? Opened::Denied : Opened::InUse, folder);
+    }
+}
+
+RemoverExit TitleRemoval::RemoveFiles() {
     m_kept.clear();
+    m_refusal = kRemoved;
+    m_refusedFolder.clear();
     const std::string folder = m_installRoot + m_title.folder + "\\";
     const uninstall::FileRecord none;
     // Unfinished copies of a setup that was ended are the setup's, not the user's. Held before
     // the folder is: Wine reads no long form of a name in a folder held for deletion.
     for (const std::string& path : Leftovers(folder, "~???.tmp", &IsCopyName)) {
         FileHandle file;
-        if (OpenForDeletion(path, false, &file) == Opened::Held) m_leftovers.push_back(Held{std::move(file), 0, path});
+        if (OpenForDeletion(path, false, &file) == ERROR_SUCCESS &&
+            !(AttributesOf(file.get()) & FILE_ATTRIBUTE_DIRECTORY))
+            m_leftovers.push_back(Held{std::move(file), 0, path});
     }
     bool held = HoldFolder(folder, &m_folder);
     if (m_folder) {
         // The program last: when it runs, its refusal takes back the marks made before it.
-        held = HoldOurs(paths::IconFile(m_installRoot, m_title.folder), true, m_entry.hasIcon, m_entry.icon, folder) &&
-               HoldOurs(paths::ProgramFile(m_installRoot, m_title.folder), true, m_entry.hasProgram,
-                        m_entry.program, folder);
+        held = HoldOurs(paths::IconFile(m_installRoot, m_title.folder), true, m_entry.icon, folder) &&
+               HoldOurs(paths::ProgramFile(m_installRoot, m_title.folder), true, m_entry.program, folder);
     }
     if (held && !m_menuFolder.empty()) {
         held = HoldFolder(m_menuFolder, &m_menu);
         // The shortcut goes even when the user edited it: it starts the program that goes.
         if (m_menu)
-            held = HoldOurs(paths::ShortcutFile(WithoutTrailingSeparator(m_menuFolder), m_displayName), false, false,
-                            none, m_menuFolder);
+            held = HoldOurs(paths::ShortcutFile(WithoutTrailingSeparator(m_menuFolder), m_displayName), false, none,
+                            m_menuFolder);
     }
-    // All or none: a running program refuses the mark, and the marks already made are taken back.
-    for (std::size_t i = 0; held && i < m_files.size(); ++i) {
-        if (Mark(m_files[i].file.get(), m_files[i].attributes)) continue;
-        while (i-- > 0) Unmark(m_files[i].file.get(), m_files[i].attributes);
-        held = false;
-    }
+    // All or none.
+    if (held) held = MarkAll();
     if (!held) {
         // Nothing changed: a read-only mark taken off to open a file is put back.
         for (Held& h : m_files)
@@ -252,13 +329,13 @@ bool TitleRemoval::RemoveFiles() {
         m_leftovers.clear();
         m_folder.reset();
         m_menu.reset();
-        return false;
+        return m_refusal;
     }
     // One that refuses the mark goes at the next start.
     for (Held& leftover : m_leftovers)
         if (!Mark(leftover.file.get(), AttributesOf(leftover.file.get())))
             MoveFileExA(leftover.path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    return true;
+    return kRemoved;
 }
 
 void TitleRemoval::RemoveHeldFolder(FileHandle& handle, const std::string& folder) {
@@ -287,18 +364,21 @@ void TitleRemoval::RemoveSharedWhenLast() {
         const std::string group = m_menuFolder.substr(0, m_menuFolder.size() - m_displayName.size() - 1);
         const std::string programs = group.substr(0, group.size() - sizeof paths::kMakerFolder - 1);
         FileHandle groupHandle;
-        if (OpenForDeletion(WithoutTrailingSeparator(group), true, &groupHandle) == Opened::NotAsNamed) Keep(group);
+        const Opened groupOpened = Open(WithoutTrailingSeparator(group), true, &groupHandle);
+        if (groupOpened == Opened::NotAsNamed) Keep(group);
+        if (groupOpened == Opened::NotAFile) Keep(programs + "\\");
         for (const CatalogueEntry& e : kCatalogue) {
             if (e.copyFiles || !groupHandle) continue;
             const std::string demo = paths::MenuFolder(programs, e.fixedName);
             FileHandle demoHandle;
-            const Opened opened = OpenForDeletion(demo, true, &demoHandle);
+            const Opened opened = Open(demo, true, &demoHandle);
             if (opened == Opened::NotAsNamed) Keep(demo + "\\");
+            if (opened == Opened::NotAFile) Keep(group);
             if (!demoHandle) continue;
             FileHandle link;
             const std::string shortcut = paths::ShortcutFile(demo, e.fixedName);
-            const Opened linkOpened = OpenForDeletion(shortcut, false, &link);
-            if (linkOpened == Opened::NotAsNamed) Keep(demo + "\\");
+            const Opened linkOpened = Open(shortcut, false, &link);
+            if (linkOpened == Opened::NotAsNamed || linkOpened == Opened::NotAFile) Keep(demo + "\\");
             if (link) Mark(link.get(), AttributesOf(link.get()));
             link.reset();
             RemoveHeldFolder(demoHandle, demo + "\\");

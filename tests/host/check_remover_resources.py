@@ -26,6 +26,7 @@ STRINGS = {
          "rien n'a été supprimé.",
     209: "Une installation ou une suppression est déjà en cours. Recommencez lorsqu'elle sera terminée.",
     210: "Pour supprimer un titre, utilisez la liste des programmes installés de Windows.",
+    211: "Impossible de supprimer %s : l'accès à %s est refusé.",
 }
 STRINGS.update({e.ids["name"]: e.display_name for e in ENTRIES if e.is_title})
 

@@ -312,6 +312,7 @@ TEST_F(SecondRun, AReplaceHeldForAMomentIsTriedAgainWhileMessagesAreDispatched) 
     const Case cases[] = {
         {"access denied twice", ERROR_ACCESS_DENIED, 2, CopyOutcome::Copied},
         {"a sharing violation for over a second", ERROR_SHARING_VIOLATION, 6, CopyOutcome::Copied},
+        {"a sharing violation for three seconds", ERROR_SHARING_VIOLATION, 12, CopyOutcome::Copied},
         {"a sharing violation that lasts", ERROR_SHARING_VIOLATION, 1000, CopyOutcome::InUse},
         {"a write-protected disk", ERROR_WRITE_PROTECT, 1000, CopyOutcome::TargetFailed},
     };
