@@ -6,14 +6,16 @@
 //                                            the copying of the titles' programs within it
 //   bench_driver memory SETUP FLOOR...       private bytes and working set of a whole run of the
 //                                            setup (sampled), then of each floor at rest
-//   bench_driver copyfile FOLDER FILE...     bare CopyFileA of each file into FOLDER, once
+//   bench_driver copyfile FOLDER FILE...     CopyFileA of each file into FOLDER, once, each with
+//                                            the SHA-256 of as many bytes hashed from memory: the
+//                                            floor of a copy that records a hash of its bytes
 //   bench_driver copyflush FOLDER FILE...    the same, each copy followed by FlushFileBuffers of
 //                                            it: the floor of a copy that survives a power cut
 //   bench_driver removal RUNS SETUP          in each round, all titles installed by SETUP, then
 //                                            the quiet removal of the first title by the
 //                                            installed remover, start to exit; then its files put
-//                                            back and each read whole, hashed with CryptoAPI's
-//                                            SHA-256 and deleted: the floor of a removal that
+//                                            back and each read whole, hashed as the remover
+//                                            hashes and deleted: the floor of a removal that
 //                                            checks the bytes of what it deletes
 // Private bytes are PagefileUsage, which Wine fills with the process's resident anonymous
 // memory (PrivateUsage stays 0) and Windows with its commit charge.
@@ -32,6 +34,7 @@
 
 #include "install/Catalogue.h"
 #include "platform/Handles.h"
+#include "platform/Sha256.h"
 #include "res/resource.h"
 #include "tests/e2e/Driver.h"
 
@@ -214,27 +217,40 @@ bool PrintMemory(const char* who, const Memory& m) {
     return true;
 }
 
-// The floor of a removal: each file read whole in pieces of 1 MiB and hashed, then deleted.
+// The floor of a removal: each file read whole in pieces of 1 MiB and hashed as the remover
+// hashes (platform/Sha256.h), then deleted.
 bool HashAndDelete(const std::vector<std::string>& files) {
     constexpr DWORD kPiece = 1024 * 1024;
     std::unique_ptr<BYTE[]> piece(new BYTE[kPiece]);
-    HCRYPTPROV provider = 0;
-    if (!CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return false;
     bool done = true;
     for (const std::string& path : files) {
-        HCRYPTHASH hash = 0;
         const FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-        done = done && file && CryptCreateHash(provider, ALG_CLASS_HASH | ALG_TYPE_ANY | 12, 0, 0, &hash);
-        for (DWORD read = 1; done && read;)
-            done = ReadFile(file.get(), piece.get(), kPiece, &read, nullptr) && CryptHashData(hash, piece.get(), read, 0);
-        BYTE digest[32];
-        DWORD size = sizeof digest;
-        done = done && CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0);
-        if (hash) CryptDestroyHash(hash);
+        Sha256 hash;
+        ULONGLONG total = 0;
+        done = done && file && hash;
+        for (DWORD read = 1; done && read; total += read) {
+            done = ReadFile(file.get(), piece.get(), kPiece, &read, nullptr) != FALSE;
+            if (done) hash.Add(piece.get(), read);
+        }
+        done = done && hash.Finish(total).known;
     }
-    CryptReleaseContext(provider, 0);
     return done;
+}
+
+// What recording a copy's bytes costs at the least: the SHA-256 of as many bytes, hashed from
+// memory as the setup hashes what it writes (platform/Sha256.h), with no read of its own.
+bool HashFromMemory(ULONGLONG bytes) {
+    constexpr DWORD kPiece = 128 * 1024;
+    std::unique_ptr<BYTE[]> piece(new BYTE[kPiece]());
+    Sha256 hash;
+    if (!hash) return false;
+    for (ULONGLONG left = bytes; left;) {
+        const DWORD n = left < kPiece ? static_cast<DWORD>(left) : kPiece;
+        hash.Add(piece.get(), n);
+        left -= n;
+    }
+    return hash.Finish(bytes).known;
 }
 
 // Runs `commandLine` and waits for its end; its time in milliseconds, or -1 when it failed.
@@ -323,6 +339,10 @@ int main(int argc, char** argv) {
         for (int i = 3; i < argc; ++i) {
             if (!CopyFileA(argv[i], targets[i - 3].c_str(), FALSE))
                 return fprintf(stderr, "CopyFileA failed for %s: %lu\n", argv[i], GetLastError()), 1;
+            WIN32_FILE_ATTRIBUTE_DATA copied;
+            if (!GetFileAttributesExA(targets[i - 3].c_str(), GetFileExInfoStandard, &copied) ||
+                !HashFromMemory((static_cast<ULONGLONG>(copied.nFileSizeHigh) << 32) | copied.nFileSizeLow))
+                return fprintf(stderr, "hashing as many bytes as %s failed\n", argv[i]), 1;
             if (!flush) continue;
             const FileHandle copy(CreateFileA(targets[i - 3].c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
             if (!copy || !FlushFileBuffers(copy.get()))
