@@ -1,20 +1,32 @@
 #include "app/SetupApp.h"
 
 #include <string>
+#include <utility>
 
 #include "dialogs/SetupDlg.h"
 #include "install/UninstallEntry.h"
 #include "platform/Handles.h"
 #include "platform/LateImports.h"
+#include "platform/PathLimits.h"
 #include "res/resource.h"
 
 CSetupApp theApp;
 
 namespace {
+// Apart from the machine's name: in session 0, Local\ and Global\ are one namespace.
+constexpr char kSessionName[] = "Local\\TolvaneSoftware.QuenvikSetup.Session";
+
+// Makes the name `name` this process's own; false when it is taken or may not be opened.
+bool TakeName(const char* name, KernelObject* held) {
+    SetLastError(ERROR_SUCCESS);
+    held->reset(CreateMutexA(nullptr, FALSE, name));
+    return *held && GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
 // The full path of the program `process` runs; empty when it cannot be read.
 std::string ImageOf(HANDLE process) {
-    char path[MAX_PATH];
-    DWORD size = MAX_PATH;
+    char path[kMaxAnsiPathBytes];
+    DWORD size = kMaxAnsiPathBytes;
     return QueryFullProcessImageNameA(process, 0, path, &size) ? std::string(path, size) : std::string();
 }
 
@@ -46,10 +58,15 @@ bool BringRunningSetupForward() {
     if (setup.image.empty()) return false;
     EnumWindows(&FindRunningSetup, reinterpret_cast<LPARAM>(&setup));
     if (!setup.window) {
-        // Between two of its windows it shows none for a moment; it is at work all the same.
+        // Between two of its windows it shows none for a moment; it is at work all the same. This
+        // process may give the foreground away: the first may bring its next window forward.
         setup.hiddenToo = true;
         EnumWindows(&FindRunningSetup, reinterpret_cast<LPARAM>(&setup));
-        return setup.window != nullptr;
+        if (!setup.window) return false;
+        DWORD pid = 0;
+        GetWindowThreadProcessId(setup.window, &pid);
+        AllowSetForegroundWindow(pid);
+        return true;
     }
     if (IsIconic(setup.window)) ShowWindow(setup.window, SW_RESTORE);
     // The user has just started this process, which may therefore give the foreground away;
@@ -60,18 +77,20 @@ bool BringRunningSetupForward() {
 }  // namespace
 
 BOOL CSetupApp::InitInstance() {
-    // Held until the program ends. A name that is taken, or that this process may not open
-    // (the first one runs with other rights), means another setup or a remover is at work: this
-    // one leaves everything to it, and says so unless that setup's window comes forward.
-    SetLastError(ERROR_SUCCESS);
-    const KernelObject running(CreateMutexA(nullptr, FALSE, uninstall::kRunningName));
-    if (!running || GetLastError() == ERROR_ALREADY_EXISTS) {
+    // The session's name is held to the end, panel included, so that a second start here brings
+    // this one's window forward; the machine's only while there is work (the dialog lets it go).
+    // A name that is taken, or that this process may not open (the first one runs with other
+    // rights), means another setup or a remover is at work: this one leaves everything to it, and
+    // says so unless that setup's window comes forward.
+    KernelObject session, machine;
+    if (!TakeName(kSessionName, &session) || !TakeName(uninstall::kRunningName, &machine)) {
         if (!BringRunningSetupForward()) AfxMessageBox(IDS_ALREADY_RUNNING);
         return FALSE;
     }
 
     Enable3dControlsStatic();
     CSetupDlg dlg;
+    dlg.HoldWhileWorking(std::move(machine));
     m_pMainWnd = &dlg;
     if (dlg.DoModal() == -1) m_nExitCode = 1;
     m_pMainWnd = nullptr;

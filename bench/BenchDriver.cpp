@@ -6,13 +6,22 @@
 //                                            the copying of the titles' programs within it
 //   bench_driver memory SETUP FLOOR...       private bytes and working set of a whole run of the
 //                                            setup (sampled), then of each floor at rest
-//   bench_driver copyfile FOLDER FILE...     bare CopyFileA of each file into FOLDER, once
+//   bench_driver copyfile FOLDER FILE...     CopyFileA of each file into FOLDER, once, each with
+//                                            the SHA-256 of as many bytes hashed from memory: the
+//                                            floor of a copy that records a hash of its bytes
 //   bench_driver copyflush FOLDER FILE...    the same, each copy followed by FlushFileBuffers of
 //                                            it: the floor of a copy that survives a power cut
+//   bench_driver removal RUNS SETUP          in each round, all titles installed by SETUP, then
+//                                            the quiet removal of the first title by the
+//                                            installed remover, start to exit; then its files put
+//                                            back and each read whole, hashed as the remover
+//                                            hashes and deleted: the floor of a removal that
+//                                            checks the bytes of what it deletes
 // Private bytes are PagefileUsage, which Wine fills with the process's resident anonymous
 // memory (PrivateUsage stays 0) and Windows with its commit charge.
 #include <windows.h>
 #include <psapi.h>
+#include <wincrypt.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +34,7 @@
 
 #include "install/Catalogue.h"
 #include "platform/Handles.h"
+#include "platform/Sha256.h"
 #include "res/resource.h"
 #include "tests/e2e/Driver.h"
 
@@ -207,6 +217,58 @@ bool PrintMemory(const char* who, const Memory& m) {
     return true;
 }
 
+// The floor of a removal: each file read whole in pieces of 1 MiB and hashed as the remover
+// hashes (platform/Sha256.h), then deleted.
+bool HashAndDelete(const std::vector<std::string>& files) {
+    constexpr DWORD kPiece = 1024 * 1024;
+    std::unique_ptr<BYTE[]> piece(new BYTE[kPiece]);
+    bool done = true;
+    for (const std::string& path : files) {
+        const FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        Sha256 hash;
+        ULONGLONG total = 0;
+        done = done && file && hash;
+        for (DWORD read = 1; done && read; total += read) {
+            done = ReadFile(file.get(), piece.get(), kPiece, &read, nullptr) != FALSE;
+            if (done) hash.Add(piece.get(), read);
+        }
+        done = done && hash.Finish(total).known;
+    }
+    return done;
+}
+
+// What recording a copy's bytes costs at the least: the SHA-256 of as many bytes, hashed from
+// memory as the setup hashes what it writes (platform/Sha256.h), with no read of its own.
+bool HashFromMemory(ULONGLONG bytes) {
+    constexpr DWORD kPiece = 128 * 1024;
+    std::unique_ptr<BYTE[]> piece(new BYTE[kPiece]());
+    Sha256 hash;
+    if (!hash) return false;
+    for (ULONGLONG left = bytes; left;) {
+        const DWORD n = left < kPiece ? static_cast<DWORD>(left) : kPiece;
+        hash.Add(piece.get(), n);
+        left -= n;
+    }
+    return hash.Finish(bytes).known;
+}
+
+// Runs `commandLine` and waits for its end; its time in milliseconds, or -1 when it failed.
+double TimedRun(std::string commandLine) {
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    const double t0 = Now();
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, "C:\\", &si, &pi)) return -1;
+    CloseHandle(pi.hThread);
+    const ProcessHandle process(pi.hProcess);
+    DWORD code = 1;
+    if (WaitForSingleObject(process.get(), 300000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &code) ||
+        code != 0)
+        return -1;
+    return Now() - t0;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -277,6 +339,10 @@ int main(int argc, char** argv) {
         for (int i = 3; i < argc; ++i) {
             if (!CopyFileA(argv[i], targets[i - 3].c_str(), FALSE))
                 return fprintf(stderr, "CopyFileA failed for %s: %lu\n", argv[i], GetLastError()), 1;
+            WIN32_FILE_ATTRIBUTE_DATA copied;
+            if (!GetFileAttributesExA(targets[i - 3].c_str(), GetFileExInfoStandard, &copied) ||
+                !HashFromMemory((static_cast<ULONGLONG>(copied.nFileSizeHigh) << 32) | copied.nFileSizeLow))
+                return fprintf(stderr, "hashing as many bytes as %s failed\n", argv[i]), 1;
             if (!flush) continue;
             const FileHandle copy(CreateFileA(targets[i - 3].c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
             if (!copy || !FlushFileBuffers(copy.get()))
@@ -286,7 +352,36 @@ int main(int argc, char** argv) {
         for (const std::string& t : targets) DeleteFileA(t.c_str());
         return 0;
     }
+    if (mode == "removal" && argc == 4) {
+        const std::string setup = argv[3];
+        const std::string medium = setup.substr(0, setup.find_last_of('\\') + 1);
+        const std::string title = kCatalogue[0].folder;
+        const std::string root = ProgramFilesDir() + "\\" + paths::kMakerFolder + "\\";
+        const std::string inTitle = title + "\\" + title;
+        const std::vector<std::string> files = {root + inTitle + paths::kProgramExt, root + inTitle + paths::kIconExt};
+        std::vector<double> removals, floors, ratios;
+        for (int i = 0; i < atoi(argv[2]); ++i) {
+            if (!FullRun(setup, nullptr, nullptr)) return fprintf(stderr, "run failed\n"), 1;
+            removals.push_back(TimedRun("\"" + root + paths::kRemoverFile + "\" /quiet " + title));
+            if (removals.back() < 0 || GetFileAttributesA(files[0].c_str()) != INVALID_FILE_ATTRIBUTES)
+                return fprintf(stderr, "the removal failed\n"), 1;
+            // The same bytes in the same place, put back outside the time.
+            CreateDirectoryA((root + title).c_str(), nullptr);
+            if (!CopyFileA((medium + inTitle + paths::kProgramExt).c_str(), files[0].c_str(), FALSE) ||
+                !CopyFileA((medium + inTitle + paths::kIconExt).c_str(), files[1].c_str(), FALSE))
+                return fprintf(stderr, "the files could not be put back\n"), 1;
+            const double t0 = Now();
+            if (!HashAndDelete(files)) return fprintf(stderr, "the floor failed: %lu\n", GetLastError()), 1;
+            floors.push_back(Now() - t0);
+            ratios.push_back(removals.back() / floors.back());
+        }
+        CleanInstall();
+        printf("removal_ms %.1f\nremoval_fast_ms %.1f\n", Median(removals), FastestThird(removals));
+        printf("hashdelete_ms %.1f\nhashdelete_fast_ms %.1f\n", Median(floors), FastestThird(floors));
+        printf("removal_ratio %.3f\n", Median(ratios));
+        return 0;
+    }
     fprintf(stderr, "usage: bench_driver startup RUNS SETUP FLOOR | install RUNS SETUP | memory SETUP FLOOR..."
-                    " | copyfile FOLDER FILE... | copyflush FOLDER FILE...\n");
+                    " | copyfile FOLDER FILE... | copyflush FOLDER FILE... | removal RUNS SETUP\n");
     return 2;
 }

@@ -2,9 +2,9 @@
 # Benchmarks of the setup, each against its floor measured side by side in the same run:
 # start-up against a one-dialog program; private bytes of a whole run against the one-dialog
 # program that also loads shell32 and ole32 and runs a worker thread, with the others beside it;
-# copying in memory against bare CopyFileA of the same files; the same copy on the disk against
-# CopyFileA followed by FlushFileBuffers of each copy, the floor of a copy that survives a power
-# cut; the run
+# copying in memory against CopyFileA of the same files with the SHA-256 of as many bytes, the
+# floor of a copy that records a hash of what it wrote; the same copy on the disk against that
+# followed by FlushFileBuffers of each copy, the floor of a copy that survives a power cut; the run
 # from a medium at a CD's speed against the time that medium needs to deliver the same bytes;
 # and the size of SETUP.EXE with what it is made of. Not part of the tests.
 # RUNS (default 9) sets how many runs each figure is taken over (start-up three times that),
@@ -211,11 +211,25 @@ r=$pair_med
 echo "  judged: the median of the rounds' ratios to CopyFileA, $r (target <= 1.10); fastest thirds $(ratio "$copy_fast" "$cf_fast")"
 judge "Copying in memory against CopyFileA (median of the rounds' ratios)" "$r" 1.10 " times CopyFileA"
 row "copying three 256 MiB programs in memory (each from its folder made to the program in place), median of $RUNS_COPY rounds' ratios" \
-  "$copy_med ms" "$cf_med ms (bare \`CopyFileA\` of the same three files, in the same round)" "$r" "–" "<= 1.10"
+  "$copy_med ms" "$cf_med ms (\`CopyFileA\` of the same three files and the SHA-256 of as many bytes, in the same round)" "$r" "–" "<= 1.10"
 row "the same, fastest third of each side (shown)" "$copy_fast ms" "$cf_fast ms" "$(ratio "$copy_fast" "$cf_fast")" \
   "$(ratio "$copy_med" "$cf_med")" ""
 row "the same against \`cp\` (shown)" "$copy_fast ms" "$cp_fast ms" "$(ratio "$copy_fast" "$cp_fast")" \
   "$(ratio "$copy_med" "$cp_med")" ""
+
+echo "== removing a title of 768 MiB in memory (tmpfs): the quiet remover against reading, hashing and deleting the same files ($RUNS rounds)"
+sample_titles "$S"
+head -c $((768 << 20)) /dev/urandom >"$S/Pimlo/Pimlo.exe"
+out=$(bench removal "$RUNS" 'S:\SETUP.EXE')
+sample_titles "$S"
+s=$(value removal_ms <<<"$out"); f=$(value hashdelete_ms <<<"$out"); r=$(value removal_ratio <<<"$out")
+sf=$(value removal_fast_ms <<<"$out"); ff=$(value hashdelete_fast_ms <<<"$out")
+echo "  median: the removal $s ms; reading, hashing and deleting $f ms; the rounds' ratios $r (target <= 1.20)"
+echo "  fastest third: the removal $sf ms; the floor $ff ms, ratio $(ratio "$sf" "$ff")"
+judge "Removing a 768 MiB title against reading, hashing and deleting its files (median of the rounds' ratios)" "$r" 1.20 " times that floor"
+row "removing a 768 MiB title quietly (process start to exit), median of $RUNS rounds' ratios" "$s ms" \
+  "$f ms (the same files read whole, hashed as the remover hashes and deleted, in the same round)" "$r" "–" "<= 1.20"
+row "the same, fastest third of each side (shown)" "$sf ms" "$ff ms" "$(ratio "$sf" "$ff")" "$(ratio "$s" "$f")" ""
 program_files 'C:\Program Files'
 
 echo "== the same copy on the disk, each after a sync, against CopyFileA followed by FlushFileBuffers of each copy ($RUNS_COPY rounds)"
@@ -224,7 +238,7 @@ r=$pair_med
 echo "  judged: the median of the rounds' ratios to CopyFileA with the flush, $r (target <= 1.10); fastest thirds $(ratio "$copy_fast" "$cf_fast")"
 judge "Copying on the disk against CopyFileA and FlushFileBuffers (median of the rounds' ratios)" "$r" 1.10 " times that floor"
 row "the same copy on the disk, each after a \`sync\`, median of $RUNS_COPY rounds' ratios" "$copy_med ms" \
-  "$cf_med ms (\`CopyFileA\`, then \`FlushFileBuffers\` of each copy, in the same round)" "$r" "–" "<= 1.10"
+  "$cf_med ms (\`CopyFileA\` and the SHA-256 of as many bytes, then \`FlushFileBuffers\` of each copy, in the same round)" "$r" "–" "<= 1.10"
 row "the same, fastest third of each side (shown)" "$copy_fast ms" "$cf_fast ms" "$(ratio "$copy_fast" "$cf_fast")" \
   "$(ratio "$copy_med" "$cf_med")" ""
 row "the disk copy against \`cp\`, which leaves the writing to the system (shown)" "$copy_fast ms" "$cp_fast ms" \

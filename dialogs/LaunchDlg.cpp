@@ -2,19 +2,62 @@
 
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "install/Catalogue.h"
+#include "install/UninstallEntry.h"
+#include "platform/Handles.h"
 #include "platform/ResourceException.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
 namespace {
-// Quoted, so that a path with spaces starts that program and no prefix of it. The title gets
-// the process's own error mode, never a quiet one: a demo on the disc must have the system's
-// prompt for the disc for all its life. An entry without a program starts nothing.
-void Launch(const std::string& program) {
+constexpr DWORD kStartFlags = CREATE_DEFAULT_ERROR_MODE;
+
+std::vector<wchar_t> Wide(const std::string& text) {
+    std::vector<wchar_t> wide(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0)) + 1);
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+
+// Started as the person at the desk, not elevated, from a primary token of the shell's own.
+bool StartAs(HANDLE user, const std::string& program, const std::string& commandLine, const std::string& folder,
+             PROCESS_INFORMATION& started) {
+    HANDLE primary = nullptr;
+    if (!user || !DuplicateTokenEx(user, TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY, nullptr,
+                                   SecurityImpersonation, TokenPrimary, &primary))
+        return false;
+    const KernelObject token(primary);
+    std::vector<wchar_t> line = Wide(commandLine);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMAXIMIZED;
+    return CreateProcessWithTokenW(token.get(), 0, Wide(program).data(), line.data(), kStartFlags, nullptr,
+                                   Wide(folder).data(), &startup, &started) != FALSE;
+}
+
+// By its full path, and quoted as its own first argument, so that a path with spaces starts that
+// program and no prefix of it; in its own folder, where a title finds its files by relative paths;
+// with the system's default error mode, never the process's: a demo on the disc must have the
+// system's prompt for the disc for all its life. As the person at the desk when there is one and
+// the system lets it, else as the setup itself. An entry without a program starts nothing, and a
+// start that fails shows nothing.
+void Launch(const std::string& program, HANDLE user) {
     if (program.empty()) return;
-    WinExec(("\"" + program + "\"").c_str(), SW_SHOWMAXIMIZED);
+    std::string commandLine = "\"" + program + "\"";
+    const std::string folder = paths::FolderOf(program);
+    PROCESS_INFORMATION started{};
+    if (!StartAs(user, program, commandLine, folder, started)) {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_SHOWMAXIMIZED;
+        CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, kStartFlags, nullptr,
+                       folder.c_str(), &startup, &started);
+    }
+    // Nothing waits for the title: its handles go at once, none when it did not start.
+    const KernelObject thread(started.hThread), process(started.hProcess);
 }
 }  // namespace
 
@@ -28,7 +71,7 @@ CBitmapButton CLaunchDlg::* const CLaunchDlg::kButtons[] = {
 
 template <int I>
 void CLaunchDlg::OnLaunch() {
-    Launch(this->*kPrograms[I]);
+    if (!TakenOff(I)) Launch(this->*kPrograms[I], m_hDeskUser);
 }
 
 // A click on each entry's picture button starts that entry.
@@ -70,6 +113,9 @@ BOOL CLaunchDlg::OnInitDialog() {
             PlaceLaunchEntry(y, 64, e.buttonId, e.labelId, e.labelTextId, message.left, message.top,
                              message.right, message.bottom, this->*kButtons[i]);
     }
+    // What is listed now: a removal beside the panel may take it off.
+    for (int i = 0; i < kEntryCount; ++i)
+        m_bListed[i] = kCatalogue[i].copyFiles && Shown(i) && uninstall::HasEntry(kCatalogue[i].folder);
     // The demo's label reaches across Quitter; above the labels, Quitter clips them instead.
     HWND above = GetDlgItem(IDCANCEL);
     ::BringWindowToTop(above);
@@ -122,13 +168,19 @@ bool CLaunchDlg::Shown(int entry) const {
     return !kCatalogue[entry].copyFiles || this->*kInstalled[entry];
 }
 
+// The panel lets the machine's name go: a removal may run beside it. What it took off starts
+// nothing, not even a program of the user's left in the title's folder.
+bool CLaunchDlg::TakenOff(int entry) const {
+    return m_bListed[entry] && !uninstall::HasEntry(kCatalogue[entry].folder);
+}
+
 // Enter at a picture button, which is no push button, comes as IDOK: it starts that entry, as
 // Space and a click do. Anywhere else it closes the panel, as before.
 void CLaunchDlg::OnOK() {
     HWND focus = ::GetFocus();
     for (int i = 0; i < kEntryCount; ++i)
         if (focus && (this->*kButtons[i]).GetSafeHwnd() == focus) {
-            Launch(this->*kPrograms[i]);
+            if (!TakenOff(i)) Launch(this->*kPrograms[i], m_hDeskUser);
             return;
         }
     OnCancel();

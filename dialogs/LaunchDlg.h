@@ -26,6 +26,8 @@ public:
     std::string m_strProgram2;
     std::string m_strProgram3;
     std::string m_strProgramDemo;
+    // The person at the desk, whom the entries are started as; null: as the setup itself.
+    HANDLE m_hDeskUser = nullptr;
     // The same members in catalogue order: a title's tick, and every entry's program.
     static int CLaunchDlg::* const kInstalled[];
     static std::string CLaunchDlg::* const kPrograms[];
@@ -53,6 +55,10 @@ private:
     const MsgMap* LaunchMap(std::integer_sequence<int, I...>) const;
     // Whether catalogue entry `entry` has its place on the panel.
     bool Shown(int entry) const;
+    // Whether a removal has taken the title `entry` off since the panel showed.
+    bool TakenOff(int entry) const;
 
     bool m_bClosing = false;
+    // Each entry's place in the list of installed programs when the panel showed.
+    bool m_bListed[kEntryCount] = {};
 };

@@ -7,6 +7,7 @@
 #include "dialogs/WaitDlg.h"
 #include "install/AdminOnly.h"
 #include "install/Catalogue.h"
+#include "platform/DeskUser.h"
 #include "platform/Handles.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
@@ -77,7 +78,11 @@ void CSetupDlg::OnOK() {
     for (int CSetupDlg::* const install : kInstall) any = any || this->*install;
     if (!any) return;
 
+    m_deskUser = OpenDeskUser();
     CLaunchDlg panel;
+    panel.m_hDeskUser = m_deskUser.get();
+    // Titles get no button when the root refused them: nothing of theirs was put in place.
+    bool rootUsable = false;
     std::string message = LoadResString(IDS_PLEASE_WAIT);
     auto notice = std::make_unique<CWaitDlg>();
     notice->SetCaption(SETUP_CAPTION);
@@ -104,13 +109,14 @@ void CSetupDlg::OnOK() {
             installRoot = paths::InstallRoot(GetWindowsDrive());
             heldRoot = adminonly::HoldRoot(installRoot, &rootUnusable);
         }
+        rootUsable = inProgramFiles || heldRoot;
         const std::string sourceRoot = GetSourceRoot();
         // Between pieces of work the notice answers and repaints; nothing else can start here,
         // since the selection has ended and the notice has nothing to press.
         AfxGetApp()->PumpPendingMessages();
 
         const auto copied = [&](int i) {
-            return kCatalogue[i].copyFiles && this->*kInstall[i] && (inProgramFiles || heldRoot);
+            return kCatalogue[i].copyFiles && this->*kInstall[i] && rootUsable;
         };
         for (int i = 0; i < kEntryCount; ++i) {
             const CatalogueEntry& e = kCatalogue[i];
@@ -130,9 +136,11 @@ void CSetupDlg::OnOK() {
             AfxGetApp()->PumpPendingMessages();
         }
     }
+    // Nothing is written from here on: a removal or a setup elsewhere may go ahead beside the panel.
+    m_workName.reset();
     notice->DestroyWindow();
     notice.reset();
 
-    for (int i = 0; i < kTitleCount; ++i) panel.*CLaunchDlg::kInstalled[i] = this->*kInstall[i];
+    for (int i = 0; i < kTitleCount; ++i) panel.*CLaunchDlg::kInstalled[i] = this->*kInstall[i] && rootUsable;
     panel.DoModal();
 }

@@ -3,14 +3,18 @@
 // run; the installation operations it carries are defined in install/.
 
 #include <string>
+#include <utility>
 
 #include "install/Catalogue.h"
 #include "platform/Dialog.h"
 #include "platform/HeldFolder.h"
+#include "platform/Handles.h"
 
 class CSetupDlg : public CDialog {
 public:
     explicit CSetupDlg(CWnd* parent = nullptr);
+    // Keeps `name` until the run's work is done, before the launch panel shows.
+    void HoldWhileWorking(KernelObject name) { m_workName = std::move(name); }
 
     // Installation operations. They use no member of the dialog and reach one another only
     // through these virtuals, so a derived class can replace any of them.
@@ -35,6 +39,11 @@ public:
                                      BOOL copyFiles);
 
 protected:
+    // The person at the desk, looked up as the run begins: their Programs folder gets the
+    // shortcuts, made as them, and the panel starts the titles as them. Null where no shell runs:
+    // then the setup's own account stands in.
+    KernelObject m_deskUser;
+
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -59,6 +68,7 @@ private:
     static std::string CSetupDlg::* const kTitles[];
 
     bool m_bRunning = false;
+    KernelObject m_workName;
     // Whether this run has put the remover in place, or tried to: the disc is read for it once.
     bool m_bRemoverTried = false;
     // The program on the medium that the run copies next, read ahead while a title's shortcut and

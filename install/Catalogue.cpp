@@ -20,4 +20,9 @@ std::string MenuFolder(const std::string& programs, const std::string& displayNa
 std::string ShortcutFile(const std::string& menuFolder, const std::string& displayName) {
     return menuFolder + "\\" + displayName + kShortcutExt;
 }
+
+std::string FolderOf(const std::string& program) {
+    const std::size_t name = program.rfind('\\');
+    return name == std::string::npos ? std::string() : program.substr(0, name);
+}
 }  // namespace paths

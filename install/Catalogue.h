@@ -150,4 +150,6 @@ std::string IconFile(const std::string& root, const std::string& folder);
 std::string InstallRoot(const std::string& base);  // base + "\Quenvik\"
 std::string MenuFolder(const std::string& programs, const std::string& displayName);
 std::string ShortcutFile(const std::string& menuFolder, const std::string& displayName);
+// The folder that holds `program`, without its trailing separator: where the program starts.
+std::string FolderOf(const std::string& program);
 }  // namespace paths

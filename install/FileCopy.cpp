@@ -17,9 +17,9 @@ constexpr DWORD kPumpEveryMs = 50;
 // How often what is written is flushed beside the copy: at a CD's speed 2 MB, what the last flush
 // may still have to wait for. Each flush is a call to the system; on a fast source a few suffice.
 constexpr DWORD kFlushEveryMs = 250;
-// A replace that a scanner, the indexer or a second reader holds for a moment is tried again,
-// over about 2 s in all, before the file counts as in use.
-constexpr int kReplaceTries = 9;
+// A replace that a scanner, the indexer or a second reader holds for a moment (a fresh copy is
+// what a scanner opens first) is tried again for 5 s before the file counts as in use.
+constexpr DWORD kReplaceWaitMs = 5000;
 constexpr DWORD kReplaceRetryMs = 250;
 // What a file may be given, less read-only: an installed copy stays writable.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
@@ -239,7 +239,8 @@ ReadAhead& NextFile() {
 }
 
 // Writes the copy of `from` into `to` whole: every byte, each read and write checked and the
-// size held, then the time of last writing, then all of it flushed to the disk. A read that
+// size held and each piece hashed as written, then the time of last writing, then all of it
+// flushed to the disk. A read that
 // fails or ends early is a failed copy (Wine's own copy takes it for the end of the file). The
 // flush comes before the replace: a file system may commit the new name before the data, and a
 // power cut would then leave an empty or zero-filled program where the old one stood.
@@ -259,6 +260,8 @@ public:
         thread->Wait(pump);
         return m_outcome;
     }
+    // What was written, once Run has copied it.
+    const FileDigest& digest() const { return m_digest; }
 
 private:
     static void OnThread(void* job) {
@@ -290,6 +293,7 @@ private:
     // failed write-back once.
     CopyOutcome Write(void (*pump)(), Worker* flusher) {
         FlushesEnded ended(flusher);
+        Sha256 hash;
         ULONGLONG copied = 0, flushRequested = 0;
         DWORD lastPump = GetTickCount(), lastFlush = lastPump;
         for (;;) {
@@ -300,6 +304,7 @@ private:
             const BOOL wrote = WriteFile(m_to, m_buffer.get(), read, &written, nullptr);
             // A write cut short with no error found no more room.
             if (!wrote || written != read) return TargetFailure(wrote ? ERROR_DISK_FULL : GetLastError());
+            hash.Add(m_buffer.get(), read);
             copied += read;
             if (flusher && copied > flushRequested && GetTickCount() - lastFlush >= kFlushEveryMs && flusher->Idle()) {
                 flusher->Wait();
@@ -319,6 +324,7 @@ private:
         LARGE_INTEGER size;
         if (!GetFileSizeEx(m_to, &size) || static_cast<ULONGLONG>(size.QuadPart) != m_expected)
             return CopyOutcome::TargetFailed;
+        m_digest = hash.Finish(copied);
         // Kept where the file system keeps it, as by the system's own copy; it fails no copy.
         SetFileTime(m_to, nullptr, nullptr, &m_written);
         return FlushFileBuffers(m_to) ? CopyOutcome::Copied : TargetFailure(GetLastError());
@@ -329,6 +335,7 @@ private:
     const FILETIME m_written;
     std::unique_ptr<char[]> m_buffer;
     CopyOutcome m_outcome = CopyOutcome::TargetFailed;
+    FileDigest m_digest;
     // The error of a flush on the flush's thread; read once it has ended.
     DWORD m_flushError = ERROR_SUCCESS;
 };
@@ -349,18 +356,19 @@ void SetAttributesAt(const HeldFolder& folder, const std::string& name, DWORD at
 // Puts the open `copy` in the place of `name` in `folder`, trying again while something holds the
 // file there for a moment.
 CopyOutcome Replace(HANDLE copy, const HeldFolder& folder, const std::string& name, void (*pump)()) {
-    for (int tries = 1;; ++tries) {
+    const DWORD start = GetTickCount();
+    for (;;) {
         if (folder.MoveHere(copy, name.c_str(), true)) return CopyOutcome::Copied;
         const DWORD error = GetLastError();
         if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return TargetFailure(error);
-        if (tries == kReplaceTries) return CopyOutcome::InUse;
+        if (GetTickCount() - start >= kReplaceWaitMs) return CopyOutcome::InUse;
         WaitPumping(nullptr, kReplaceRetryMs, pump);
     }
 }
 }  // namespace
 
 CopyOutcome ReplaceWithCopy(const std::string& source, const HeldFolder& folder, const std::string& target,
-                            void (*pump)()) {
+                            void (*pump)(), FileDigest* digest) {
     const std::size_t separator = target.find_last_of('\\');
     if (separator == std::string::npos) return CopyOutcome::TargetFailed;
     const std::string name = target.substr(separator + 1);
@@ -379,7 +387,10 @@ CopyOutcome ReplaceWithCopy(const std::string& source, const HeldFolder& folder,
         if (!existing && GetLastError() == kNotAsNamed) return CopyOutcome::TargetFailed;
         if (existing && GetFileInformationByHandle(existing.get(), &there)) {
             // Already in place: a copy would only fail to replace the file it reads.
-            if (IsSameFile(info, there)) return CopyOutcome::Copied;
+            if (IsSameFile(info, there)) {
+                if (digest) *digest = DigestOf(from.get());
+                return CopyOutcome::Copied;
+            }
             // The mark belongs to the file, which has other names than ours: it is not ours to clear.
             if ((there.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && there.nNumberOfLinks > 1)
                 return CopyOutcome::TargetFailed;
@@ -390,7 +401,8 @@ CopyOutcome ReplaceWithCopy(const std::string& source, const HeldFolder& folder,
     TemporaryFile copy(folder);
     if (!copy) return TargetFailure(copy.error());
     const ULONGLONG size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    const CopyOutcome written = CopyJob(from.get(), copy.handle(), size, info.ftLastWriteTime).Run(pump);
+    CopyJob job(from.get(), copy.handle(), size, info.ftLastWriteTime);
+    const CopyOutcome written = job.Run(pump);
     if (written != CopyOutcome::Copied) return written;
     // The attributes are set while the copy is writable: Wine run by a user stores hidden and
     // system only on a file that the user may write.
@@ -406,6 +418,7 @@ CopyOutcome ReplaceWithCopy(const std::string& source, const HeldFolder& folder,
         return replaced;
     }
     copy.Kept();
+    if (digest) *digest = job.digest();
     return CopyOutcome::Copied;
 }
 

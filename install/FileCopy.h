@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/HeldFolder.h"
+#include "platform/Sha256.h"
 
 // How a copy ended; each failure names the side it failed on, so that the user is told the cause.
 enum class CopyOutcome {
@@ -23,8 +24,10 @@ enum class CopyOutcome {
 // (a link) fails the copy at the target. On any failure (a read or a write that fails, a copy
 // shorter than its source, a target that cannot be replaced) `target` is left as it was and
 // nothing else is left beside it. `pump`, when given, is called at least every 100 ms of copying.
+// `digest`, when given, gets the size and SHA-256 of the bytes put in place, hashed as they are
+// written (unknown when the hash could not be made; the copy does not fail for it).
 CopyOutcome ReplaceWithCopy(const std::string& source, const HeldFolder& folder, const std::string& target,
-                            void (*pump)());
+                            void (*pump)(), FileDigest* digest = nullptr);
 
 // Starts reading the first bytes of `source` on the copy's thread and returns at once, so that a
 // disc goes on delivering while the caller does other work. The next ReplaceWithCopy ends it,

@@ -12,13 +12,14 @@
 #include "install/PathText.h"
 #include "install/RemoverCopy.h"
 #include "install/UninstallEntry.h"
+#include "platform/DeskUser.h"
 #include "platform/HeldFolder.h"
 #include "platform/Handles.h"
 #include "platform/WinApp.h"
 #include "res/resource.h"
 
 namespace {
-using pathtext::kMaxPathChars;
+using pathtext::Fits;
 
 // What the user is told of a title whose files could not be put in place: the cause, so that
 // they know whether to free room, close the title or look at the disc.
@@ -50,8 +51,8 @@ std::string WithoutTrailingSeparator(std::string path) {
 HeldFolder Level(const HeldFolder& parent, const std::string& path, Disposition disposition) {
     const std::string level = WithoutTrailingSeparator(path);
     HeldFolder held;
-    if (level.size() <= kMaxPathChars) held = parent.Folder(level.substr(level.rfind('\\') + 1).c_str(), disposition);
-    const DWORD error = held || level.size() > kMaxPathChars ? ERROR_SUCCESS : GetLastError();
+    if (Fits(level)) held = parent.Folder(level.substr(level.rfind('\\') + 1).c_str(), disposition);
+    const DWORD error = held || !Fits(level) ? ERROR_SUCCESS : GetLastError();
     if (!held && error != kNotAsNamed && error != ERROR_DIRECTORY) AfxMessageBox(IDS_INVALID_PATH);
     return held;
 }
@@ -81,7 +82,7 @@ DWORD WriteNewOver(const HeldFolder& folder, const char* name, const std::string
 // the menu folder with its trailing separator, or empty when there is none, each failure told
 // once. The user's Start menu is the user's to change (a level turned into a link would have the
 // setup make folders and write into whatever it points to); all the work there is done here.
-std::string MakeMenuEntry(CSetupDlg& ops, const std::string& displayName, const std::string& program,
+std::string MakeMenuEntry(CSetupDlg& ops, HANDLE user, const std::string& displayName, const std::string& program,
                           const std::string& icon) {
     const std::string programs = ops.GetProgramsFolder();
     const std::string menuFolder = paths::MenuFolder(programs, displayName);
@@ -91,8 +92,15 @@ std::string MakeMenuEntry(CSetupDlg& ops, const std::string& displayName, const 
         AfxMessageBox(IDS_SHORTCUT_FAILED);
         return {};
     }
-    if (link.size() > kMaxPathChars) {
+    if (!Fits(link)) {
         AfxMessageBox(IDS_INVALID_PATH);
+        return {};
+    }
+    // Folders and the shortcut are made as the person at the desk, so the system refuses what
+    // that user could not do there.
+    const ActingAs asUser(user);
+    if (!asUser) {
+        AfxMessageBox(IDS_SHORTCUT_FAILED);
         return {};
     }
     // The Programs folder is taken as the shell gives it, wherever it lies.
@@ -165,7 +173,7 @@ std::string CSetupDlg::GetWindowsDrive() {
     return DrivePart(pathtext::ReadDirectory(ansi, wide)) + ":";
 }
 
-std::string CSetupDlg::GetProgramsFolder() { return pathtext::ProgramsMenuFolder(); }
+std::string CSetupDlg::GetProgramsFolder() { return pathtext::ProgramsMenuFolder(m_deskUser.get()); }
 
 HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::string& target,
                                   const HeldFolder& folder, const std::string& linkPath,
@@ -184,12 +192,16 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
     hr = link->QueryInterface(IID_IPersistStream, persist.put_void());
     if (FAILED(hr)) return report(hr);
 
-    report(link->SetPath(target.c_str()));
+    // A link keeps its target in the code page of the program that writes it, and the shell reads
+    // it in its own: outside ASCII the target is given by its 8.3 form, which reads alike in all.
+    report(link->SetPath(pathtext::AsciiOrShort(target).c_str()));
+    // Started from the menu, the title is in its own folder, where it finds its files by relative paths.
+    report(link->SetWorkingDirectory(paths::FolderOf(target).c_str()));
     report(link->SetDescription(description.c_str()));
     if (!iconPath.empty()) report(link->SetIconLocation(iconPath.c_str(), 0));
     if (!arguments.empty()) report(link->SetArguments(arguments.c_str()));
 
-    if (linkPath.size() > kMaxPathChars) return report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+    if (!Fits(linkPath)) return report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
     // Saved by path, the link would be written wherever the name leads by then: it is saved into
     // memory, and its bytes into a file of its own in the held folder.
     ComPtr<IStream> memory;
@@ -208,7 +220,7 @@ HRESULT CSetupDlg::CreateShortcut(const std::string& description, const std::str
 }
 
 BOOL CSetupDlg::CreateDirectoryTree(const std::string& path) {
-    if (path.size() > kMaxPathChars) {
+    if (!Fits(path)) {
         AfxMessageBox(IDS_INVALID_PATH);
         return FALSE;
     }
@@ -225,7 +237,7 @@ BOOL CSetupDlg::CreateDirectoryTree(const std::string& path) {
 }
 
 BOOL CSetupDlg::DirectoryExists(const std::string& path) {
-    if (path.size() > kMaxPathChars) return FALSE;
+    if (!Fits(path)) return FALSE;
     const std::string name = WithoutTrailingSeparator(path);
     // An empty drive must answer "not there", not ask for a disk.
     ErrorModeScope quiet;
@@ -233,7 +245,7 @@ BOOL CSetupDlg::DirectoryExists(const std::string& path) {
 }
 
 BOOL CSetupDlg::MakeDirectory(const std::string& path) {
-    if (path.size() <= kMaxPathChars &&
+    if (Fits(path) &&
         CreateDirectoryA(WithoutTrailingSeparator(path).c_str(), nullptr))
         return TRUE;
     AfxMessageBox(IDS_INVALID_PATH);
@@ -259,12 +271,13 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
     const std::string icon = paths::IconFile(installRoot, folderName);
     // Past 259 characters the system's ANSI forms cut a path, the shortcut's target among them:
     // the entry is refused as a folder that cannot be made is, and nothing of it is written.
-    if (program.size() > kMaxPathChars || icon.size() > kMaxPathChars) {
+    if (!Fits(program) || !Fits(icon)) {
         AfxMessageBox(IDS_INVALID_PATH);
         return {};
     }
-    // Whether the program and the icon are in place from this run.
+    // Whether the program and the icon are in place from this run, and the bytes they were written with.
     bool programCopied = false, iconCopied = false;
+    FileDigest programBytes, iconBytes;
     if (copyFiles) {
         // A title whose files could not be copied is told once, by the first failure's cause;
         // its shortcut is made all the same. Each level is opened in the one above it, so nothing
@@ -273,17 +286,17 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         const HeldFolder root = HoldInstallRoot(installRoot, false);
         const HeldFolder held = root ? Level(root, folder, kOpenOrCreate) : HeldFolder();
         CopyOutcome failure = CopyOutcome::Copied;
-        auto copy = [&](const std::string& from, const std::string& to) {
+        auto copy = [&](const std::string& from, const std::string& to, FileDigest* bytes) {
             // A source past 259 characters is no file the ANSI forms can read.
-            const bool readable = !sourceRoot.empty() && from.size() <= kMaxPathChars;
+            const bool readable = !sourceRoot.empty() && Fits(from);
             const CopyOutcome outcome = !held     ? CopyOutcome::TargetFailed
-                                        : readable ? ReplaceWithCopy(from, held, to, &PumpWhileCopying)
+                                        : readable ? ReplaceWithCopy(from, held, to, &PumpWhileCopying, bytes)
                                                    : CopyOutcome::SourceUnreadable;
             if (failure == CopyOutcome::Copied) failure = outcome;
             return outcome == CopyOutcome::Copied;
         };
-        programCopied = copy(paths::ProgramFile(sourceRoot, folderName), program);
-        iconCopied = copy(paths::IconFile(sourceRoot, folderName), icon);
+        programCopied = copy(paths::ProgramFile(sourceRoot, folderName), program, &programBytes);
+        iconCopied = copy(paths::IconFile(sourceRoot, folderName), icon, &iconBytes);
         // Read from the disc once for the run, for the first title put in place: a run that puts
         // none in place leaves no remover behind.
         if (programCopied && !m_bRemoverTried) {
@@ -291,12 +304,12 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
             PutRemoverInPlace(sourceRoot, root, installRoot, &PumpWhileCopying);
         }
         // The disc goes on with the next title while this one's box, shortcut and entry are made.
-        if (!m_strReadAhead.empty() && m_strReadAhead.size() <= kMaxPathChars) ReadAheadOf(m_strReadAhead);
+        if (!m_strReadAhead.empty() && Fits(m_strReadAhead)) ReadAheadOf(m_strReadAhead);
         if (failure != CopyOutcome::Copied) AfxMessageBox(CopyFailure(failure, displayName, folder));
     }
 
     // Where this title's shortcut was written, for the remover; empty when none was.
-    const std::string shortcutFolder = MakeMenuEntry(*this, displayName, program, icon);
+    const std::string shortcutFolder = MakeMenuEntry(*this, m_deskUser.get(), displayName, program, icon);
 
     // The title's entry in the system's list of installed programs, with the remover it names.
     // Only a title whose program this run put in place gets one; an older entry stays while the
@@ -307,8 +320,8 @@ std::string CSetupDlg::InstallTitle(std::string sourceRoot, std::string installR
         const DWORD remover = GetFileAttributesA((installRoot + paths::kRemoverFile).c_str());
         bool listed = remover != INVALID_FILE_ATTRIBUTES && !(remover & FILE_ATTRIBUTE_DIRECTORY);
         if (listed)
-            listed = uninstall::WriteEntry(displayName, installRoot, folderName, shortcutFolder, iconCopied) ==
-                     ERROR_SUCCESS;
+            listed = uninstall::WriteEntry(displayName, installRoot, folderName, shortcutFolder, programBytes,
+                                           iconCopied ? &iconBytes : nullptr) == ERROR_SUCCESS;
         else
             uninstall::DeleteEntry(folderName);  // an entry must name a remover that is there
         if (!listed) AfxMessageBox(LoadResString(IDS_ENTRY_FAILED, {displayName}));

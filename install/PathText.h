@@ -7,9 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/PathLimits.h"
+
 namespace pathtext {
-// Longest path the operations accept: MAX_PATH less the terminator.
-constexpr std::size_t kMaxPathChars = MAX_PATH - 1;
+// The characters of `path` as the system counts them, read in the ANSI code page: under UTF-8
+// an accented letter takes two bytes and is one character.
+std::size_t PathChars(const std::string& path);
+// Whether `path` is within the system's limit of kMaxPathChars characters.
+inline bool Fits(const std::string& path) { return PathChars(path) <= kMaxPathChars; }
 
 // Readers with the shape of GetCurrentDirectory: the length read, or the size needed with its
 // terminator when the buffer is too small, or 0 on failure.
@@ -38,12 +43,16 @@ std::unique_ptr<wchar_t[]> ProgramPath(ModulePathReader read);
 // never a look-alike; empty without a form the code page writes exactly.
 std::string ProgramFolder();
 
-// The Start menu's Programs folder of the user running the program, as ExactOrShortAnsi gives it:
-// a user whose profile name the code page cannot write still gets the real folder, by its 8.3
-// form; empty without one.
-std::string ProgramsMenuFolder();
+// The Start menu's Programs folder of `user` (a token), or of the user running the program when
+// null, as ExactOrShortAnsi gives it: a user whose profile name the code page cannot write still
+// gets the real folder, by its 8.3 form; empty without one.
+std::string ProgramsMenuFolder(HANDLE user = nullptr);
 
 // `path` exactly when the code page writes it, else the 8.3 form of the existing path when that
 // is written exactly; otherwise empty, and nothing stands in for it.
 std::string ExactOrShortAnsi(const wchar_t* path);
+
+// The existing `path` (in the code page) in letters every code page reads alike: itself when it
+// is ASCII, else its 8.3 form when that is; else itself.
+std::string AsciiOrShort(const std::string& path);
 }  // namespace pathtext

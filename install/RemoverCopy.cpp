@@ -10,6 +10,6 @@ bool PutRemoverInPlace(const std::string& sourceRoot, const HeldFolder& root, co
     const std::string from = sourceRoot + paths::kRemoverFile;
     const std::string to = installRoot + paths::kRemoverFile;
     // Past 259 characters the ANSI forms cut a path.
-    if (from.size() > pathtext::kMaxPathChars || to.size() > pathtext::kMaxPathChars) return false;
+    if (!pathtext::Fits(from) || !pathtext::Fits(to)) return false;
     return ReplaceWithCopy(from, root, to, pump) == CopyOutcome::Copied;
 }

@@ -74,16 +74,13 @@ ULONGLONG FileSize(const std::string& path) {
     return (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
 
-// Records the file at `path` as it is now, from what the file system keeps of it: its data is
-// not read again.
-LONG SetRecord(HKEY key, const char* name, const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return GetLastError();
-    const ULONGLONG size = (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    BYTE record[16];
-    std::memcpy(record, &size, 8);
-    std::memcpy(record + 8, &data.ftLastWriteTime, 8);
-    return RegSetValueExA(key, name, 0, REG_BINARY, record, sizeof record);
+// Records the bytes a file was written with; a file whose bytes could not be hashed gets an
+// empty record, which keeps it as the user's rather than have it go unchecked.
+LONG SetRecord(HKEY key, const char* name, const FileDigest& digest) {
+    BYTE record[kRecordBytes];
+    std::memcpy(record, &digest.size, 8);
+    std::memcpy(record + 8, digest.sha256, kSha256Bytes);
+    return RegSetValueExA(key, name, 0, REG_BINARY, record, digest.known ? sizeof record : 0);
 }
 
 // Takes off every value of `key` but those named in `kept`, so that a rewritten entry holds
@@ -113,7 +110,7 @@ std::string EntryKey(const std::string& folder) {
 }
 
 LONG WriteEntry(const std::string& displayName, const std::string& installRoot, const std::string& folder,
-                const std::string& menuFolder, bool iconPlaced) {
+                const std::string& menuFolder, const FileDigest& programBytes, const FileDigest* iconBytes) {
     RegKey key;
     LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, EntryKey(folder).c_str(), 0, nullptr, 0,
                               KEY_SET_VALUE | KEY_QUERY_VALUE | kListView, nullptr, key.put(), nullptr);
@@ -146,9 +143,9 @@ LONG WriteEntry(const std::string& displayName, const std::string& installRoot, 
         if (rc == ERROR_SUCCESS) rc = SetString(key.get(), name, value);
     for (const auto& [name, value] : dwords)
         if (rc == ERROR_SUCCESS) rc = SetDword(key.get(), name, value);
-    if (rc == ERROR_SUCCESS) rc = SetRecord(key.get(), kProgramRecordValue, program);
+    if (rc == ERROR_SUCCESS) rc = SetRecord(key.get(), kProgramRecordValue, programBytes);
     // An icon this run did not replace keeps the record of the one put there before, if any.
-    if (rc == ERROR_SUCCESS && iconPlaced) rc = SetRecord(key.get(), kIconRecordValue, icon);
+    if (rc == ERROR_SUCCESS && iconBytes) rc = SetRecord(key.get(), kIconRecordValue, *iconBytes);
     std::vector<const char*> written = {kProgramRecordValue, kIconRecordValue};
     for (const auto& [name, value] : strings) written.push_back(name);
     for (const auto& [name, value] : dwords) written.push_back(name);
@@ -161,6 +158,12 @@ LONG WriteEntry(const std::string& displayName, const std::string& installRoot, 
         DeleteEntry(folder);
     }
     return rc;
+}
+
+bool HasEntry(const std::string& folder) {
+    RegKey key;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryKey(folder).c_str(), 0, KEY_QUERY_VALUE | kListView, key.put()) ==
+           ERROR_SUCCESS;
 }
 
 LONG DeleteEntry(const std::string& folder) {

@@ -25,16 +25,26 @@ std::wstring WideString(HKEY key, const char* name) {
     return length < MAX_PATH ? std::wstring(value, length) : std::wstring();
 }
 
-bool ReadRecord(HKEY key, const char* name, FileRecord* record) {
-    BYTE value[16];
+// A record of either form; one that is there in any other shape is unreadable, and keeps its file.
+FileRecord ReadRecord(HKEY key, const char* name) {
+    BYTE value[kRecordBytes];
     DWORD type = 0;
     DWORD size = sizeof value;
-    if (RegQueryValueExA(key, name, nullptr, &type, value, &size) != ERROR_SUCCESS || type != REG_BINARY ||
-        size != sizeof value)
-        return false;
-    std::memcpy(&record->size, value, 8);
-    std::memcpy(&record->written, value + 8, 8);
-    return true;
+    const LONG rc = RegQueryValueExA(key, name, nullptr, &type, value, &size);
+    FileRecord record;
+    if (rc == ERROR_FILE_NOT_FOUND) return record;
+    record.kind = FileRecord::Kind::Unreadable;
+    if (rc != ERROR_SUCCESS || type != REG_BINARY || (size != kRecordBytes && size != kTimedRecordBytes)) return record;
+    std::memcpy(&record.bytes.size, value, 8);
+    if (size == kTimedRecordBytes) {
+        record.kind = FileRecord::Kind::SizeAndTime;
+        std::memcpy(&record.written, value + 8, 8);
+    } else {
+        record.kind = FileRecord::Kind::Bytes;
+        record.bytes.known = true;
+        std::memcpy(record.bytes.sha256, value + 8, kSha256Bytes);
+    }
+    return record;
 }
 }  // namespace
 
@@ -46,9 +56,10 @@ bool ReadEntry(const std::string& folder, Entry* entry) {
     *entry = Entry();
     entry->menuFolder = pathtext::ExactAnsi(WideString(key.get(), kMenuFolderValue).c_str());
     entry->installLocation = pathtext::ExactAnsi(WideString(key.get(), kInstallLocationValue).c_str());
-    entry->hasProgram = ReadRecord(key.get(), kProgramRecordValue, &entry->program);
-    entry->hasIcon = ReadRecord(key.get(), kIconRecordValue, &entry->icon);
-    entry->recorded = entry->hasProgram || entry->hasIcon;
+    entry->program = ReadRecord(key.get(), kProgramRecordValue);
+    entry->icon = ReadRecord(key.get(), kIconRecordValue);
+    entry->recorded =
+        entry->program.kind != FileRecord::Kind::None || entry->icon.kind != FileRecord::Kind::None;
     return true;
 }
 }  // namespace uninstall

@@ -211,6 +211,15 @@ bool HeldFolder::MoveHere(HANDLE file, const char* name, bool replace) const {
 }
 
 bool MarkForDeletion(HANDLE file, bool deleted) {
+    // FILE_DISPOSITION_INFO_EX (Windows 10 1809 and later): the name goes as this handle closes,
+    // even while others hold the file open, so that its folder can go after it.
+    constexpr DWORD kDelete = 0x1, kPosixSemantics = 0x2, kIgnoreReadOnly = 0x10;
+    DWORD flags = deleted ? kDelete | kPosixSemantics | kIgnoreReadOnly : 0;
+    if (SetFileInformationByHandle(file, kFileDispositionInfoEx, &flags, sizeof flags)) return true;
+    // Only a system that knows no such class gets the older mark.
+    const DWORD error = GetLastError();
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION)
+        return false;
     BOOLEAN disposition = deleted;
     return SetFileInformationByHandle(file, kFileDispositionInfo, &disposition, sizeof disposition);
 }

@@ -79,9 +79,11 @@ private:
     bool m_made = false;
 };
 
-// Marks the open `file` (opened with DELETE) for deletion when its last handle closes, or takes
-// the mark back: the file acted on is the one the handle holds, whatever its name has become. A
-// folder that holds anything refuses the mark.
+// Marks the open `file` (opened with DELETE) for deletion, or takes the mark back: the file acted
+// on is the one the handle holds, whatever its name has become. Where the system has them, with
+// POSIX semantics (its name goes as this handle closes, other handles or not, read-only or not);
+// elsewhere, as its last handle closes. A folder that holds anything refuses the mark. False with
+// the system's error.
 bool MarkForDeletion(HANDLE file, bool deleted = true);
 
 // Gives the open `file` the attributes `attributes` (none: a plain file), its times as they are.

@@ -3,11 +3,12 @@
 // would be loaded before any code of ours runs, and what they import in turn with them (Wine
 // took shlwapi's shcore from the program's folder). Each entry below stands in for the
 // import-table slot that a call through the system's headers jumps through. The functions of
-// Vista that user32 and kernel32 have, and ntdll's native calls (declared in LateImports.h), are
-// found the same way, so that the program still starts where they are missing and imports
-// nothing beyond its five DLLs.
+// Vista that user32, kernel32 and advapi32 have, and ntdll's native calls (declared in
+// LateImports.h where the system's headers leave them out), are found the same way, so that the
+// program still starts where they are missing and imports nothing beyond its five DLLs.
 
 #include "platform/LateImports.h"
+#include "platform/PathLimits.h"
 
 #include <shlobj.h>
 
@@ -16,9 +17,9 @@
 namespace {
 template <class F>
 F SystemFunction(const char* dll, const char* name) {
-    char folder[MAX_PATH];
-    const UINT n = GetSystemDirectoryA(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return nullptr;
+    char folder[kMaxAnsiPathBytes];
+    const UINT n = GetSystemDirectoryA(folder, kMaxAnsiPathBytes);
+    if (n == 0 || n >= kMaxAnsiPathBytes) return nullptr;
     // Kept loaded for the rest of the process, as an imported DLL would be.
     HMODULE module = LoadLibraryA((std::string(folder, n) + "\\" + dll).c_str());
     return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
@@ -34,6 +35,11 @@ HRESULT WINAPI LateSHGetSpecialFolderLocation(HWND owner, int folder, PIDLIST_AB
 BOOL WINAPI LateSHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path) {
     static const auto f = SystemFunction<decltype(&SHGetPathFromIDListW)>("shell32.dll", "SHGetPathFromIDListW");
     return f ? f(list, path) : FALSE;
+}
+
+HRESULT WINAPI LateSHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path) {
+    static const auto f = SystemFunction<decltype(&SHGetFolderPathW)>("shell32.dll", "SHGetFolderPathW");
+    return f ? f(owner, folder, token, flags, path) : E_FAIL;
 }
 
 HRESULT WINAPI LateCoInitialize(LPVOID reserved) {
@@ -117,6 +123,15 @@ ULONG WINAPI LateRtlNtStatusToDosError(LONG status) {
     static const auto f = SystemFunction<decltype(&RtlNtStatusToDosError)>("ntdll.dll", "RtlNtStatusToDosError");
     return f ? f(status) : ERROR_PROC_NOT_FOUND;
 }
+
+BOOL WINAPI LateCreateProcessWithTokenW(HANDLE token, DWORD logonFlags, LPCWSTR application, LPWSTR commandLine,
+                                        DWORD creationFlags, LPVOID environment, LPCWSTR folder,
+                                        LPSTARTUPINFOW startup, LPPROCESS_INFORMATION started) {
+    static const auto f = SystemFunction<decltype(&CreateProcessWithTokenW)>("advapi32.dll", "CreateProcessWithTokenW");
+    if (f) return f(token, logonFlags, application, commandLine, creationFlags, environment, folder, startup, started);
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+}
 }  // namespace
 
 // The slots' names are those the import libraries give them (stdcall, 32-bit).
@@ -125,6 +140,7 @@ void* g_SHGetSpecialFolderLocation __asm__("__imp__SHGetSpecialFolderLocation@12
     reinterpret_cast<void*>(&LateSHGetSpecialFolderLocation);
 void* g_SHGetPathFromIDListW __asm__("__imp__SHGetPathFromIDListW@8") =
     reinterpret_cast<void*>(&LateSHGetPathFromIDListW);
+void* g_SHGetFolderPathW __asm__("__imp__SHGetFolderPathW@20") = reinterpret_cast<void*>(&LateSHGetFolderPathW);
 void* g_CoInitialize __asm__("__imp__CoInitialize@4") = reinterpret_cast<void*>(&LateCoInitialize);
 void* g_CoUninitialize __asm__("__imp__CoUninitialize@0") = reinterpret_cast<void*>(&LateCoUninitialize);
 void* g_CoCreateInstance __asm__("__imp__CoCreateInstance@20") = reinterpret_cast<void*>(&LateCoCreateInstance);
@@ -148,6 +164,8 @@ void* g_NtSetInformationFile __asm__("__imp__NtSetInformationFile@20") =
     reinterpret_cast<void*>(&LateNtSetInformationFile);
 void* g_RtlNtStatusToDosError __asm__("__imp__RtlNtStatusToDosError@4") =
     reinterpret_cast<void*>(&LateRtlNtStatusToDosError);
+void* g_CreateProcessWithTokenW __asm__("__imp__CreateProcessWithTokenW@36") =
+    reinterpret_cast<void*>(&LateCreateProcessWithTokenW);
 }
 
 // The import libraries' stubs, which jump through the slots. Optimised across files, the
@@ -158,6 +176,7 @@ void* g_RtlNtStatusToDosError __asm__("__imp__RtlNtStatusToDosError@4") =
 __asm__(".text\n"
         LATE_STUB("SHGetSpecialFolderLocation@12")
         LATE_STUB("SHGetPathFromIDListW@8")
+        LATE_STUB("SHGetFolderPathW@20")
         LATE_STUB("CoInitialize@4")
         LATE_STUB("CoUninitialize@0")
         LATE_STUB("CoCreateInstance@20")
@@ -171,4 +190,5 @@ __asm__(".text\n"
         LATE_STUB("GetFileInformationByHandleEx@16")
         LATE_STUB("NtCreateFile@44")
         LATE_STUB("NtSetInformationFile@20")
-        LATE_STUB("RtlNtStatusToDosError@4"));
+        LATE_STUB("RtlNtStatusToDosError@4")
+        LATE_STUB("CreateProcessWithTokenW@36"));

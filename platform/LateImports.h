@@ -12,6 +12,7 @@ __declspec(dllimport) BOOL WINAPI QueryFullProcessImageNameA(HANDLE process, DWO
 constexpr int kFileBasicInfo = 0;
 constexpr int kFileDispositionInfo = 4;
 constexpr int kFileAttributeTagInfo = 9;
+constexpr int kFileDispositionInfoEx = 21;
 __declspec(dllimport) BOOL WINAPI SetFileInformationByHandle(HANDLE file, int informationClass, LPVOID information,
                                                              DWORD size);
 __declspec(dllimport) BOOL WINAPI GetFileInformationByHandleEx(HANDLE file, int informationClass, LPVOID information,

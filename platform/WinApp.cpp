@@ -1,14 +1,15 @@
 #include "platform/WinApp.h"
 
 #include "platform/FrameworkIds.h"
+#include "platform/PathLimits.h"
 #include "platform/Wnd.h"
 
 namespace {
 CWinApp* g_app = nullptr;
 
 std::string ExecutableBaseName(HINSTANCE instance) {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(instance, path, MAX_PATH);
+    char path[kMaxAnsiPathBytes] = {};
+    GetModuleFileNameA(instance, path, kMaxAnsiPathBytes);
     std::string name = path;
     name.erase(0, name.find_last_of("\\/:") + 1);
     const std::size_t dot = name.rfind('.');

@@ -15,7 +15,7 @@ packages=(
   python3-minimal python3-pefile python3-pycdlib
   python3-fusepy libfuse2
   xorriso
-  faketime osslsigncode openssl p7zip-full git
+  faketime osslsigncode openssl softhsm2 libengine-pkcs11-openssl p7zip-full git
 )
 
 missing=()

@@ -16,6 +16,7 @@ import argparse
 import errno
 import os
 import stat
+import threading
 import time
 
 from fusepy import FUSE, FuseOSError, Operations
@@ -32,8 +33,14 @@ class MediumView(Operations):
         self.stall_seconds = stall_seconds
         # The open files whose stall is still to come.
         self.stall_due = set()
+        self.opened = threading.Lock()
         # When the next read may return, so that the rate holds over many reads.
         self.ready_at = 0.0
+        # Reads come one after another, as from one drive; names, sizes and openings are answered
+        # meanwhile. Wine looks at every mount point of the machine (a stat of each) when a program
+        # asks about a volume, so a view that answered nothing while a read stalls would hold up
+        # programs of every test session on the machine, not only the one reading it.
+        self.reading = threading.Lock()
 
     def _path(self, path):
         return os.path.join(self.source, path.lstrip("/"))
@@ -59,31 +66,38 @@ class MediumView(Operations):
     def open(self, path, flags):
         if flags & (os.O_WRONLY | os.O_RDWR | os.O_APPEND | os.O_TRUNC | os.O_CREAT):
             raise FuseOSError(errno.EROFS)
-        try:
-            fh = os.open(self._path(path), os.O_RDONLY)
-        except OSError as e:
-            raise FuseOSError(e.errno)
-        if self.stall_at is not None:
-            self.stall_due.add(fh)
+        with self.opened:
+            try:
+                fh = os.open(self._path(path), os.O_RDONLY)
+            except OSError as e:
+                raise FuseOSError(e.errno)
+            if self.stall_at is not None:
+                self.stall_due.add(fh)
         return fh
 
     def read(self, path, size, offset, fh):
         if self.fail_after is not None and offset + size > self.fail_after:
             raise FuseOSError(errno.EIO)
-        data = os.pread(fh, size, offset)
-        if fh in self.stall_due and offset + len(data) > self.stall_at:
-            self.stall_due.discard(fh)
-            time.sleep(self.stall_seconds)
-            self.ready_at = time.monotonic()
-        if self.rate:
-            now = time.monotonic()
-            self.ready_at = max(self.ready_at, now) + len(data) / self.rate
-            time.sleep(self.ready_at - now)
+        with self.reading:
+            data = os.pread(fh, size, offset)
+            with self.opened:
+                stalls = fh in self.stall_due and offset + len(data) > self.stall_at
+                if stalls:
+                    self.stall_due.discard(fh)
+            if stalls:
+                time.sleep(self.stall_seconds)
+                self.ready_at = time.monotonic()
+            if self.rate:
+                now = time.monotonic()
+                self.ready_at = max(self.ready_at, now) + len(data) / self.rate
+                time.sleep(self.ready_at - now)
         return data
 
     def release(self, path, fh):
-        self.stall_due.discard(fh)
-        os.close(fh)
+        # The number is free for the next opening once it is closed: both under the same lock.
+        with self.opened:
+            self.stall_due.discard(fh)
+            os.close(fh)
         return 0
 
     def statfs(self, path):
@@ -106,10 +120,9 @@ def main():
     parser.add_argument("--stall-seconds", type=float, default=8.0, metavar="S",
                         help="how long that read stalls (default: 8)")
     args = parser.parse_args()
-    # One thread, so that reads come one after another at the given rate. No caching of names or
-    # sizes: the tests change the files behind the view between runs.
+    # No caching of names or sizes: the tests change the files behind the view between runs.
     view = MediumView(args.source, args.rate, args.fail_after, args.stall_at, args.stall_seconds)
-    FUSE(view, args.mountpoint, foreground=True, nothreads=True, ro=True, allow_other=True,
+    FUSE(view, args.mountpoint, foreground=True, nothreads=False, ro=True, allow_other=True,
          fsname="medium-view", subtype="medium-view", attr_timeout=0, entry_timeout=0, negative_timeout=0)
 
 

@@ -1,12 +1,14 @@
 # Sourced by the run, test and bench commands: a private Wine prefix under build/, a display,
 # and a kept-alive wineserver, all stopped again by stop_session (only what was started here).
 # start_session does all of it, start_copied_session the same in a copy of a prefix made
-# before (each test program's session, tools/test-session.sh); a step that fails says which and
-# shows what it printed.
+# before (each test program's session, tools/test-session.sh), which a watchdog also stops when
+# the script is killed; a step that fails says which and shows what it printed.
 
 BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/mingw}
 # The media only root can make (tools/fixtures.sh), when someone has made them.
 FIXTURES_DIR=${FIXTURES_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/fixtures}
+# What each test session copies as its drive D: when it starts, so that it runs what was just built.
+SESSION_MEDIUM=${SESSION_MEDIUM:-$BUILD_DIR/medium}
 export WINEDEBUG=${WINEDEBUG:--all}
 # Each prefix is made for its own architecture; a WINEARCH=win32 left over stops wine in a
 # 64-bit one.
@@ -54,8 +56,9 @@ remove_build_dir() {
   build=$(realpath -m "$BUILD_DIR")
   target=$(realpath -m "${1:-.}")
   case "$target" in
-    # The copied medium is read-only, which stops rm for anyone but root.
-    "$build"/?*) { [ ! -e "$target" ] || chmod -R u+w "$target"; } && rm -rf "$target" ;;
+    # The copied medium is read-only, which stops rm for anyone but root. A session's watchdog
+    # may be removing the same folder.
+    "$build"/?*) chmod -R u+w "$target" 2>/dev/null || true; rm -rf "$target" ;;
     *) echo "refusing to remove $1: it is not inside the build directory $build" >&2; return 1 ;;
   esac
 }
@@ -98,8 +101,30 @@ map_fixtures() {
   done
 }
 
-# make_prefix [--win64] DIR MEDIUM: a fresh prefix (32-bit, or 64-bit with WoW64) with a copy of
-# the medium as CD-ROM drive D:, read-only as a pressed CD's files and folders are, an empty
+# copy_medium MEDIUM: a copy of the medium as the prefix's drive D:, read-only as a pressed CD's
+# files and folders are.
+copy_medium() {
+  if [ ! -d "$1" ]; then
+    echo "no medium at $1: build it first (bash tools/build.sh)" >&2
+    return 1
+  fi
+  cp -r "$1" "$WINEPREFIX/medium-d"
+  chmod -R a-w "$WINEPREFIX/medium-d"
+  ln -sfn "$WINEPREFIX/medium-d" "$WINEPREFIX/dosdevices/d:"
+}
+
+# The recipe of a prefix: a prefix made by another Wine or another make_prefix is made again.
+prefix_recipe() {
+  { wine --version; declare -f make_prefix map_fixtures; } | sha256sum | cut -d' ' -f1
+}
+
+# prefix_is_current DIR: DIR is a whole prefix that make_prefix made as it would make it now.
+prefix_is_current() {
+  [ -f "$1/.made-by" ] && [ "$(cat "$1/.made-by")" = "$(prefix_recipe)" ]
+}
+
+# make_prefix [--win64] DIR [MEDIUM]: a fresh prefix (32-bit, or 64-bit with WoW64) with a copy of
+# the medium as CD-ROM drive D: (without MEDIUM, each copy of the prefix gets its own), an empty
 # CD-ROM drive E:, a drive F: for media the tests lay out themselves, a CD-ROM drive G: for the
 # files of the medium's image, and the prepared fixtures from H: on.
 make_prefix() {
@@ -110,10 +135,6 @@ make_prefix() {
     shift
   fi
   export WINEPREFIX=$1
-  local medium
-  medium=$(realpath -e "$2")
-  # The media of the last session may have been left without write permission.
-  [ -d "$WINEPREFIX" ] && chmod -R u+w "$WINEPREFIX"/medium-* 2>/dev/null || true
   remove_build_dir "$WINEPREFIX"
   logged "Creating the Wine prefix $WINEPREFIX" env WINEARCH=$arch timeout 300 wineboot -i
   logged "Waiting for wineboot's server to exit" timeout 60 wineserver -w
@@ -122,9 +143,11 @@ make_prefix() {
   find "$WINEPREFIX/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
     rm "$link" && mkdir "$link"
   done
-  cp -r "$medium" "$WINEPREFIX/medium-d"
-  chmod -R a-w "$WINEPREFIX/medium-d"
-  ln -sfn "$WINEPREFIX/medium-d" "$WINEPREFIX/dosdevices/d:"
+  if [ -n "${2:-}" ]; then
+    copy_medium "$2"
+  else
+    ln -sfn "$WINEPREFIX/medium-d" "$WINEPREFIX/dosdevices/d:"
+  fi
   ln -sfn "$WINEPREFIX/no-disk" "$WINEPREFIX/dosdevices/e:"
   # The system's TrueType fonts, so that caption buttons draw as symbols, not letters.
   cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
@@ -150,19 +173,23 @@ make_prefix() {
   done
   # The drive types are read when the server starts.
   logged "Waiting for the prefix's server to exit" timeout 60 wineserver -w
+  prefix_recipe >"$WINEPREFIX/.made-by"
 }
 
 # copy_prefix TEMPLATE DIR: at DIR, a prefix as make_prefix made TEMPLATE, in a fraction of the
 # time and room: the programs and libraries of Wine's own under drive_c/windows, which nothing
-# writes into, are hard links to the template's; everything else is copied, and the drives that
-# lie inside the prefix lead into the copy.
+# writes into, are hard links to the template's; everything else is copied, the drives that
+# lie inside the prefix lead into the copy, and D: is a copy of SESSION_MEDIUM as it is now.
 copy_prefix() {
   local template=$1 entry
   export WINEPREFIX=$2
   remove_build_dir "$WINEPREFIX"
   mkdir -p "$WINEPREFIX/drive_c"
   for entry in "$template"/* "$template"/.update-timestamp; do
-    [ "$entry" = "$template/drive_c" ] || cp -a "$entry" "$WINEPREFIX/"
+    case $entry in
+      "$template/drive_c" | "$template/medium-d") ;;
+      *) cp -a "$entry" "$WINEPREFIX/" ;;
+    esac
   done
   for entry in "$template"/drive_c/*; do
     [ "$entry" = "$template/drive_c/windows" ] || cp -a "$entry" "$WINEPREFIX/drive_c/"
@@ -176,9 +203,10 @@ copy_prefix() {
       cp -p "$entry" "$entry.copy" && mv -f "$entry.copy" "$entry"
     done
   local letter
-  for letter in d e f g; do
+  for letter in e f g; do
     ln -sfn "$WINEPREFIX/$(basename "$(readlink "$template/dosdevices/$letter:")")" "$WINEPREFIX/dosdevices/$letter:"
   done
+  copy_medium "$SESSION_MEDIUM"
 }
 
 # The server and the prefix's own services and desktop, started here with no pipe of ours:
@@ -213,12 +241,95 @@ start_session() {
 }
 
 # start_copied_session TEMPLATE PREFIX: the same with a copy of the prefix TEMPLATE at PREFIX,
-# which is removed again at the end.
+# which is removed again at the end, also when the script is ended by a signal; a watchdog does
+# the same when it is killed outright (ctest's timeout kills the script's processes with SIGKILL).
 start_copied_session() {
   trap 'stop_session; remove_build_dir "$WINEPREFIX"' EXIT
+  local signal
+  for signal in HUP INT TERM; do
+    # shellcheck disable=SC2064
+    trap "end_on_signal $signal" "$signal"
+  done
   start_xvfb
+  start_watchdog "$2"
   copy_prefix "$1" "$2"
   start_wineserver
+}
+
+# run_in_session COMMAND...: runs the command as a child, which a signal to the script ends
+# first; its exit code is the command's.
+PROGRAM_PID=""
+run_in_session() {
+  local rc=0
+  # A background command's input would be /dev/null.
+  "$@" <&0 &
+  PROGRAM_PID=$!
+  wait "$PROGRAM_PID" || rc=$?
+  PROGRAM_PID=""
+  return "$rc"
+}
+
+# end_on_signal NAME: ends the program of the session, then the script (the EXIT trap stops the
+# session), as the signal would have.
+end_on_signal() {
+  local i
+  if [ -n "$PROGRAM_PID" ]; then
+    kill -TERM "$PROGRAM_PID" 2>/dev/null || true
+    for i in $(seq 100); do
+      kill -0 "$PROGRAM_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$PROGRAM_PID" 2>/dev/null || true
+  fi
+  exit $((128 + $(kill -l "$1")))
+}
+
+# started_at PID: when the process started (in clock ticks since boot), empty for none or a zombie.
+started_at() {
+  local stat
+  read -r stat <"/proc/$1/stat" 2>/dev/null || return 0
+  # The fields after the program's name, which is in parentheses: the state, then the 19th
+  # after it is the start time.
+  # shellcheck disable=SC2086
+  set -- ${stat##*) }
+  [ "$1" = Z ] || echo "${20}"
+}
+
+# start_watchdog PREFIX: a process outside the script's tree (ctest kills the whole tree) that,
+# once the script is gone however it ended, stops the prefix's server and every program of the
+# prefix and the display and removes the prefix. All of it may have been done already; none of it
+# is another's.
+start_watchdog() {
+  local prefix=$1 owner=$$ owner_since xvfb=${XVFB_PIDS[0]} xvfb_since
+  owner_since=$(started_at "$owner")
+  xvfb_since=$(started_at "$xvfb")
+  (
+    (
+      set +e
+      trap - ERR
+      trap '' HUP INT
+      exec </dev/null >/dev/null 2>&1
+      # Read by the shell itself: a watchdog runs beside each test, twice a second.
+      local stat
+      while read -r stat <"/proc/$owner/stat"; do
+        # shellcheck disable=SC2086
+        set -- ${stat##*) }
+        if [ "$1" = Z ] || [ "${20}" != "$owner_since" ]; then
+          break
+        fi
+        sleep 0.5
+      done
+      WINEPREFIX=$prefix timeout 30 wineserver -k
+      # A program of the prefix that was starting as its server went waits for ever.
+      local left
+      for left in $(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
+        left=${left#/proc/}
+        kill -KILL "${left%/environ}"
+      done
+      [ "$(started_at "$xvfb")" != "$xvfb_since" ] || kill "$xvfb"
+      remove_build_dir "$prefix"
+    ) &
+  )
 }
 
 stop_session() {

@@ -17,14 +17,13 @@ bool Missing(DWORD error) {
            error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME || error == ERROR_INVALID_HANDLE;
 }
 
-enum class Opened { Held, Missing, NotAsNamed, InUse };
+// How long the removal waits, in all, for files and folders that someone holds for a moment (a
+// scanner, the indexer, a delete another handle keeps pending) before it tells the user.
+constexpr DWORD kHoldWaitMs = 5000;
+constexpr DWORD kRetryMs = 100;
 
-Opened HowOpened(bool held) {
-    if (held) return Opened::Held;
-    const DWORD error = GetLastError();
-    if (Missing(error)) return Opened::Missing;
-    return error == kNotAsNamed ? Opened::NotAsNamed : Opened::InUse;
-}
+// What a short hold by another program gives.
+bool IsShortHold(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
 
 // Changes the read-only mark of `name` in `folder` through a handle opened there. True when it
 // was `from` and is now the other way.
@@ -38,13 +37,14 @@ bool FlipReadOnly(const HeldFolder& folder, const char* name, bool from) {
 
 constexpr DWORD kDeleting = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
 
-// Opens the file `name` in `folder` to delete it, held with no sharing, so that nothing can start
-// or open it in between. Wine run by an ordinary user refuses a read-only file to a handle that
-// may change its attributes, where Windows grants it: then the mark is taken off first, and
-// `clearedReadOnly` says so.
-Opened OpenForDeletion(const HeldFolder& folder, const char* name, FileHandle* out,
-                       bool* clearedReadOnly = nullptr) {
-    auto open = [&] { *out = folder.Open(name, kDeleting, 0, kOpen, kFileOnly); };
+// Opens `name` in `folder` to delete it; ERROR_SUCCESS or the system's error. A file is held with
+// no sharing, so that nothing can start or open it in between, and for reading, so that its bytes
+// can be checked. It is asked for writing too: a running program refuses that with a sharing
+// violation, so that a mark refused later is a denial. It opens whatever stands at the name, a
+// file or a folder. Wine run by an ordinary user and Windows refuse a read-only file to a handle
+// that may write it: then the mark is taken off first, and `clearedReadOnly` says so.
+DWORD OpenForDeletion(const HeldFolder& folder, const char* name, FileHandle* out, bool* clearedReadOnly = nullptr) {
+    auto open = [&] { *out = folder.Open(name, kDeleting | FILE_READ_DATA | FILE_WRITE_DATA, 0, kOpen); };
     open();
     if (clearedReadOnly) *clearedReadOnly = false;
     if (!*out && GetLastError() == ERROR_ACCESS_DENIED && FlipReadOnly(folder, name, true)) {
@@ -58,22 +58,18 @@ Opened OpenForDeletion(const HeldFolder& folder, const char* name, FileHandle* o
             SetLastError(error ? error : ERROR_ACCESS_DENIED);
         }
     }
-    return HowOpened(static_cast<bool>(*out));
+    return *out ? ERROR_SUCCESS : GetLastError();
 }
 
-// Holds the folder `name` in `parent` to delete it, open while what it holds is taken off, so
-// that it cannot be renamed or replaced meanwhile.
-Opened HoldForDeletion(const HeldFolder& parent, const char* name, HeldFolder* out) {
-    *out = parent.Folder(name, kOpen, kDeleting, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    return HowOpened(static_cast<bool>(*out));
-}
-
-// Read-only refuses the mark: it is taken off first, and put back when the mark is.
+// Read-only refuses the old mark: it is taken off first, and put back when the mark is. False
+// with the mark's error.
 bool Mark(HANDLE file, DWORD attributes) {
     const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
     if (readOnly && !SetAttributesOf(file, attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
     if (MarkForDeletion(file, true)) return true;
+    const DWORD error = GetLastError();
     if (readOnly) SetAttributesOf(file, attributes);
+    SetLastError(error);
     return false;
 }
 
@@ -82,12 +78,17 @@ void Unmark(HANDLE file, DWORD attributes) {
     if (attributes & FILE_ATTRIBUTE_READONLY) SetAttributesOf(file, attributes);
 }
 
-// Whether the open `file` is still as the setup recorded it.
+// Whether the open `file` still holds what the setup recorded: the same size and bytes, read
+// only when the size is the same. A record of an earlier build has the time of last writing
+// instead of the bytes; one that cannot be read says nothing is ours.
 bool Unchanged(HANDLE file, const uninstall::FileRecord& record) {
+    using Kind = uninstall::FileRecord::Kind;
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file, &info)) return false;
     const ULONGLONG size = (ULONGLONG{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    return size == record.size && CompareFileTime(&info.ftLastWriteTime, &record.written) == 0;
+    if ((record.kind != Kind::Bytes && record.kind != Kind::SizeAndTime) || size != record.bytes.size) return false;
+    if (record.kind == Kind::SizeAndTime) return CompareFileTime(&info.ftLastWriteTime, &record.written) == 0;
+    return SameBytes(DigestOf(file), record.bytes);
 }
 
 // Whether `name` in `folder` is the open `file` itself.
@@ -104,9 +105,13 @@ bool IsThere(const HeldFolder& folder, const char* name, HANDLE file) {
 // else at the next start. Only a name the check has just held is given to the system for then.
 void DeleteNowOrAtNextStart(const HeldFolder& folder, const char* name, const std::string& path) {
     FileHandle file;
-    if (OpenForDeletion(folder, name, &file) == Opened::Held && Mark(file.get(), AttributesOf(file.get()))) return;
+    if (OpenForDeletion(folder, name, &file) == ERROR_SUCCESS &&
+        !(AttributesOf(file.get()) & FILE_ATTRIBUTE_DIRECTORY) && Mark(file.get(), AttributesOf(file.get())))
+        return;
     if (file) MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
 
 // The names of the files of `folder` (with its trailing separator) that `ours` takes: exact names
 // only, no folder walked. Listed by the folder's path, before the folder is held for deletion,
@@ -165,28 +170,81 @@ void TitleRemoval::Keep(const std::string& folder) {
     m_kept.push_back(folder);
 }
 
-// Holds `name` in `folder` for deletion when it is ours: there where `folder` says, and, when
-// `checked` and the entry records its files, as recorded. False when it is there but cannot be
-// held (running, open). `path` is the folder's, with its trailing separator, for the user.
-bool TitleRemoval::HoldOurs(const HeldFolder& folder, const char* name, bool checked, bool hasRecord,
+bool TitleRemoval::WaitAMoment() {
+    if (!m_waiting) {
+        m_waiting = true;
+        m_waitingSince = GetTickCount();
+    }
+    if (GetTickCount() - m_waitingSince >= kHoldWaitMs) return false;
+    Sleep(kRetryMs);
+    return true;
+}
+
+TitleRemoval::Opened TitleRemoval::Classify(DWORD error) {
+    if (error == ERROR_SUCCESS) return Opened::Held;
+    if (Missing(error)) return Opened::Missing;
+    if (error == kNotAsNamed) return Opened::NotAsNamed;
+    // A file at a folder's name.
+    if (error == ERROR_DIRECTORY) return Opened::NotAFile;
+    if (IsShortHold(error) && WaitAMoment()) return Opened::Retry;
+    return error == ERROR_ACCESS_DENIED ? Opened::Denied : Opened::InUse;
+}
+
+TitleRemoval::Opened TitleRemoval::Open(const HeldFolder& folder, const char* name, FileHandle* out,
+                                        bool* clearedReadOnly) {
+    for (;;) {
+        const Opened opened = Classify(OpenForDeletion(folder, name, out, clearedReadOnly));
+        if (opened == Opened::Retry) continue;
+        if (opened != Opened::Held) return opened;
+        // A folder at a file's name is the user's.
+        if (!(AttributesOf(out->get()) & FILE_ATTRIBUTE_DIRECTORY)) return Opened::Held;
+        if (clearedReadOnly && *clearedReadOnly)
+            SetAttributesOf(out->get(), AttributesOf(out->get()) | FILE_ATTRIBUTE_READONLY);
+        out->reset();
+        return Opened::NotAFile;
+    }
+}
+
+TitleRemoval::Opened TitleRemoval::OpenFolder(const HeldFolder& parent, const char* name, DWORD access,
+                                              HeldFolder* out) {
+    for (;;) {
+        *out = parent.Folder(name, kOpen, access, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        const Opened opened = Classify(*out ? ERROR_SUCCESS : GetLastError());
+        if (opened != Opened::Retry) return opened;
+    }
+}
+
+bool TitleRemoval::Refused(Opened why, const std::string& folder) {
+    m_refusal = why == Opened::Denied ? kDenied : kInUse;
+    m_refusedFolder = WithoutTrailingSeparator(folder);
+    return false;
+}
+
+// Holds `name` in `folder` for deletion when it is ours: a file there where `folder` says, and,
+// when `checked` and the entry records its files, as recorded. False when it is there but cannot
+// be held (running, open, denied). `path` is the folder's, with its trailing separator, for the user.
+bool TitleRemoval::HoldOurs(const HeldFolder& folder, const char* name, bool checked,
                             const uninstall::FileRecord& record, const std::string& path) {
     FileHandle file;
     bool clearedReadOnly = false;
-    switch (OpenForDeletion(folder, name, &file, &clearedReadOnly)) {
+    const Opened opened = Open(folder, name, &file, &clearedReadOnly);
+    switch (opened) {
     case Opened::Missing:
         return true;
     case Opened::NotAsNamed:
+    case Opened::NotAFile:
         Keep(path);
         return true;
     case Opened::InUse:
-        return false;
-    case Opened::Held:
+    case Opened::Denied:
+        return Refused(opened, path);
+    default:
         break;
     }
     // An entry of an earlier build records nothing: its files go by the catalogue's names.
     // As it was before this run looked at it.
     const DWORD attributes = AttributesOf(file.get()) | (clearedReadOnly ? FILE_ATTRIBUTE_READONLY : 0);
-    if (checked && m_entry.recorded && !(hasRecord && Unchanged(file.get(), record))) {
+    if (checked && m_entry.recorded && !Unchanged(file.get(), record)) {
         if (clearedReadOnly) SetAttributesOf(file.get(), attributes);
         Keep(path);
         return true;
@@ -197,62 +255,81 @@ bool TitleRemoval::HoldOurs(const HeldFolder& folder, const char* name, bool che
 
 bool TitleRemoval::HoldFolder(const HeldFolder& parent, const char* name, const std::string& path,
                               HeldFolder* out) {
-    switch (HoldForDeletion(parent, name, out)) {
+    const Opened opened = OpenFolder(parent, name, kDeleting, out);
+    switch (opened) {
     case Opened::NotAsNamed:
         Keep(path);
         return true;
+    case Opened::NotAFile:
+        Keep(FolderOf(WithoutTrailingSeparator(path)));
+        return true;
     case Opened::InUse:
-        return false;
+    case Opened::Denied:
+        return Refused(opened, path);
     default:
         return true;
     }
 }
 
-bool TitleRemoval::RemoveFiles() {
+// A running program refuses the mark, and the marks already made are taken back; a short hold is
+// waited out.
+bool TitleRemoval::MarkAll() {
+    for (;;) {
+        std::size_t i = 0;
+        while (i < m_files.size() && Mark(m_files[i].file.get(), m_files[i].attributes)) ++i;
+        if (i == m_files.size()) return true;
+        const DWORD error = GetLastError();
+        const std::string folder = FolderOf(m_files[i].path);
+        while (i-- > 0) Unmark(m_files[i].file.get(), m_files[i].attributes);
+        if (!IsShortHold(error) || !WaitAMoment())
+            return Refused(error == ERROR_ACCESS_DENIED ? Opened::Denied : Opened::InUse, folder);
+    }
+}
+
+RemoverExit TitleRemoval::RemoveFiles() {
     m_kept.clear();
+    m_refusal = kRemoved;
+    m_refusedFolder.clear();
     const std::string folder = m_installRoot + m_title.folder + "\\";
     const uninstall::FileRecord none;
     // Unfinished copies of a setup that was ended are the setup's, not the user's.
     const std::vector<std::string> leftovers = Leftovers(folder, "~???.tmp", &IsCopyName);
     // The install root is a level below the folder it is in, which is taken as it is.
     std::string rootName;
-    m_root = HeldFolder::BaseOf(m_installRoot, &rootName).Folder(rootName.c_str(), kOpen);
+    const Opened root = OpenFolder(HeldFolder::BaseOf(m_installRoot, &rootName), rootName.c_str(),
+                                   HeldFolder::kHoldAccess, &m_root);
     // A folder reached only through a link is named as the folder below it would be.
-    const Opened root = HowOpened(static_cast<bool>(m_root));
-    if (root == Opened::NotAsNamed) Keep(folder);
-    bool held = root != Opened::InUse;
+    if (root == Opened::NotAsNamed || root == Opened::NotAFile) Keep(folder);
+    bool held = root == Opened::InUse || root == Opened::Denied ? Refused(root, m_installRoot) : true;
     if (m_root) held = HoldFolder(m_root, m_title.folder, folder, &m_folder);
     if (m_folder) {
         for (const std::string& name : leftovers) {
             FileHandle file;
-            if (OpenForDeletion(m_folder, name.c_str(), &file) == Opened::Held)
+            if (OpenForDeletion(m_folder, name.c_str(), &file) == ERROR_SUCCESS &&
+                !(AttributesOf(file.get()) & FILE_ATTRIBUTE_DIRECTORY))
                 m_leftovers.push_back(Held{std::move(file), 0, folder + name});
         }
         // The program last: when it runs, its refusal takes back the marks made before it.
         const std::string icon = std::string(m_title.folder) + paths::kIconExt;
         const std::string program = std::string(m_title.folder) + paths::kProgramExt;
-        held = HoldOurs(m_folder, icon.c_str(), true, m_entry.hasIcon, m_entry.icon, folder) &&
-               HoldOurs(m_folder, program.c_str(), true, m_entry.hasProgram, m_entry.program, folder);
+        held = HoldOurs(m_folder, icon.c_str(), true, m_entry.icon, folder) &&
+               HoldOurs(m_folder, program.c_str(), true, m_entry.program, folder);
     }
     if (held && !m_menuFolder.empty()) {
         // The menu folder's group is a level below the Programs folder, which is taken as it is.
         const std::string group = m_menuFolder.substr(0, m_menuFolder.size() - m_displayName.size() - 1);
         std::string groupName;
-        m_group = HeldFolder::BaseOf(group, &groupName).Folder(groupName.c_str(), kOpen);
-        const Opened opened = HowOpened(static_cast<bool>(m_group));
-        if (opened == Opened::NotAsNamed) Keep(m_menuFolder);
-        held = opened != Opened::InUse;
+        const Opened opened =
+            OpenFolder(HeldFolder::BaseOf(group, &groupName), groupName.c_str(), HeldFolder::kHoldAccess, &m_group);
+        if (opened == Opened::NotAsNamed || opened == Opened::NotAFile) Keep(m_menuFolder);
+        held = opened == Opened::InUse || opened == Opened::Denied ? Refused(opened, group) : true;
         if (m_group) held = HoldFolder(m_group, m_displayName.c_str(), m_menuFolder, &m_menu);
         // The shortcut goes even when the user edited it: it starts the program that goes.
         const std::string shortcut = m_displayName + paths::kShortcutExt;
-        if (m_menu) held = HoldOurs(m_menu, shortcut.c_str(), false, false, none, m_menuFolder);
+        if (m_menu) held = HoldOurs(m_menu, shortcut.c_str(), false, none, m_menuFolder);
     }
-    // All or none: a running program refuses the mark, and the marks already made are taken back.
-    for (std::size_t i = 0; held && i < m_files.size(); ++i) {
-        if (Mark(m_files[i].file.get(), m_files[i].attributes)) continue;
-        while (i-- > 0) Unmark(m_files[i].file.get(), m_files[i].attributes);
-        held = false;
-    }
+    // All or none.
+    if (held) held = MarkAll();
     if (!held) {
         // Nothing changed: a read-only mark taken off to open a file is put back.
         for (Held& h : m_files)
@@ -261,13 +338,13 @@ bool TitleRemoval::RemoveFiles() {
         m_leftovers.clear();
         m_folder.reset();
         m_menu.reset();
-        return false;
+        return m_refusal;
     }
     // One that refuses the mark goes at the next start.
     for (Held& leftover : m_leftovers)
         if (!Mark(leftover.file.get(), AttributesOf(leftover.file.get())))
             MoveFileExA(leftover.path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    return true;
+    return kRemoved;
 }
 
 void TitleRemoval::RemoveHeldFolder(HeldFolder& held, const std::string& folder) {
@@ -300,16 +377,21 @@ void TitleRemoval::RemoveSharedWhenLast() {
         HeldFolder groupHandle;
         std::string groupName;
         const HeldFolder base = HeldFolder::BaseOf(group, &groupName);
-        if (HoldForDeletion(base, groupName.c_str(), &groupHandle) == Opened::NotAsNamed) Keep(group);
+        const Opened groupOpened = OpenFolder(base, groupName.c_str(), kDeleting, &groupHandle);
+        if (groupOpened == Opened::NotAsNamed) Keep(group);
+        if (groupOpened == Opened::NotAFile) Keep(programs + "\\");
         for (const CatalogueEntry& e : kCatalogue) {
             if (e.copyFiles || !groupHandle) continue;
             const std::string demo = paths::MenuFolder(programs, e.fixedName) + "\\";
             HeldFolder demoHandle;
-            if (HoldForDeletion(groupHandle, e.fixedName, &demoHandle) == Opened::NotAsNamed) Keep(demo);
+            const Opened opened = OpenFolder(groupHandle, e.fixedName, kDeleting, &demoHandle);
+            if (opened == Opened::NotAsNamed) Keep(demo);
+            if (opened == Opened::NotAFile) Keep(group);
             if (!demoHandle) continue;
             FileHandle link;
             const std::string shortcut = std::string(e.fixedName) + paths::kShortcutExt;
-            if (OpenForDeletion(demoHandle, shortcut.c_str(), &link) == Opened::NotAsNamed) Keep(demo);
+            const Opened linkOpened = Open(demoHandle, shortcut.c_str(), &link);
+            if (linkOpened == Opened::NotAsNamed || linkOpened == Opened::NotAFile) Keep(demo);
             if (link) Mark(link.get(), AttributesOf(link.get()));
             link.reset();
             RemoveHeldFolder(demoHandle, demo);

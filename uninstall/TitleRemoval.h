@@ -22,6 +22,7 @@ enum RemoverExit : int {
     kEntryKept = 5,     // the files are gone but the entry could not be taken off
     kNotInstallRoot = 6,  // the remover is not in the install root the entry records; nothing touched
     kBusy = 7,          // a setup or another remover is at work; nothing touched
+    kDenied = 9,        // one of its files or folders may not be deleted; nothing changed
 };
 
 class TitleRemoval {
@@ -33,9 +34,13 @@ public:
                  const uninstall::Entry& entry, const std::string& programs);
 
     // Marks the program, the icon and the shortcut for deletion all together, or none of them
-    // when one cannot be; false then, and nothing changed. A file the user changed, and
-    // anything reached through a link, is left alone.
-    bool RemoveFiles();
+    // when one cannot be: kInUse or kDenied then, with the folder of the one refused, and nothing
+    // changed. A file or folder that someone holds for a moment is waited for, up to 5 s in all.
+    // A file the user changed, anything else than a file at a file's name, and anything reached
+    // through a link is left alone.
+    RemoverExit RemoveFiles();
+    // The folder, without its trailing separator, that holds what was refused.
+    const std::string& RefusedFolder() const { return m_refusedFolder; }
     // The title's folder and menu folder when empty, then the entry; false when the entry stays.
     bool RemoveFoldersAndEntry();
     // After the last title: the demo's shortcut, the group, what is left of unfinished copies and
@@ -53,12 +58,26 @@ private:
         DWORD attributes = 0;
         std::string path;
     };
+    enum class Opened { Held, Missing, NotAsNamed, NotAFile, InUse, Denied, Retry };
+    // How an open that gave `error` ended; Retry after waiting out a short hold.
+    Opened Classify(DWORD error);
+    // Opens `name` in `folder` for deletion as OpenForDeletion does, waiting out a short hold.
+    Opened Open(const HeldFolder& folder, const char* name, FileHandle* out, bool* clearedReadOnly = nullptr);
+    // Holds the folder `name` in `parent` with `access`, open while what it holds is taken off,
+    // so that it cannot be renamed or replaced meanwhile; waits out a short hold.
+    Opened OpenFolder(const HeldFolder& parent, const char* name, DWORD access, HeldFolder* out);
+    // Waits a moment before a refused call is tried again; false once the removal has waited long enough.
+    bool WaitAMoment();
+    // Notes what refused the removal, in `folder` (with its trailing separator); false.
+    bool Refused(Opened why, const std::string& folder);
     // Holds the folder `name` in `parent` for deletion when it is there where `parent` says;
     // one that is not is kept, named by `path` (with its trailing separator). False when it is
     // there but cannot be held.
     bool HoldFolder(const HeldFolder& parent, const char* name, const std::string& path, HeldFolder* out);
-    bool HoldOurs(const HeldFolder& folder, const char* name, bool checked, bool hasRecord,
-                  const uninstall::FileRecord& record, const std::string& path);
+    bool HoldOurs(const HeldFolder& folder, const char* name, bool checked, const uninstall::FileRecord& record,
+                  const std::string& path);
+    // Marks every file held, all or none; false with the refusal noted.
+    bool MarkAll();
     void Keep(const std::string& folder);
     void RemoveHeldFolder(HeldFolder& held, const std::string& folder);
 
@@ -72,6 +91,10 @@ private:
     HeldFolder m_root, m_group, m_folder, m_menu;
     std::vector<Held> m_files, m_leftovers;
     std::vector<std::string> m_kept;
+    RemoverExit m_refusal = kRemoved;
+    std::string m_refusedFolder;
+    DWORD m_waitingSince = 0;
+    bool m_waiting = false;
 };
 
 // Whether `folder` can be the recorded Start-menu folder of the title named `displayName`: a

@@ -110,9 +110,15 @@ int CUninstallApp::Remove(const std::string& folder) {
     // Only a menu folder that cannot be used brings shell32 in.
     const std::string programs = IsOurMenuFolder(entry.menuFolder, name) ? std::string() : pathtext::ProgramsMenuFolder();
     TitleRemoval removal(installRoot, *title, name, entry, programs);
-    if (!removal.RemoveFiles()) {
+    switch (const RemoverExit refused = removal.RemoveFiles()) {
+    case kRemoved:
+        break;
+    case kDenied:
+        Tell(LoadResString(IDS_ACCESS_DENIED, {name, removal.RefusedFolder()}));
+        return refused;
+    default:
         Tell(LoadResString(IDS_TITLE_RUNNING, {name}));
-        return kInUse;
+        return refused;
     }
     if (!removal.RemoveFoldersAndEntry()) {
         Tell(LoadResString(IDS_ENTRY_KEPT, {name}));

@@ -14,6 +14,7 @@
 #define IDS_NOT_INSTALL_ROOT 208
 #define IDS_BUSY 209
 #define IDS_NO_ARGUMENT 210
+#define IDS_ACCESS_DENIED 211
 
 // Icons: new ones from 1 to 99; the program's own is the first
 #define IDI_REMOVER 1

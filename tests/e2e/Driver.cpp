@@ -38,14 +38,105 @@ SetupProcess::SetupProcess(const std::wstring& exe, const std::wstring& folder) 
     }
 }
 
+namespace {
+// A shell's command that runs `exe` with `arguments` through Wine under `locale`, in the prefix of
+// the tests and on their display, then does `after`. glibc finds no locale that was never
+// generated, and Wine then names the host's files in ASCII, so each locale is given the host's
+// own UTF-8 one under its name, as a system that has it generated names them. The DLL overrides
+// of the session (tools/wine-session.sh) are given again: Wine passes none to a host program.
+std::string UnderLocale(const std::string& exe, const std::string& arguments, HostLocale locale,
+                        const std::string& after) {
+    // A quote inside the command line's own quotes is written \" there.
+    const std::string name = locale.name;
+    std::string command = "locales=\\\"$WINEPREFIX/locales\\\"; mkdir -p \\\"$locales\\\" && "
+                          "ln -sfn /usr/lib/locale/C.utf8 \\\"$locales/" + name + "\\\" && "
+                          "LOCPATH=\\\"$locales\\\" LC_ALL=" + name +
+                          " WINEDLLOVERRIDES='winemenubuilder.exe=d;mscoree=d;mshtml=d' wine '" + exe + "'";
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;) command += " '" + word + "'";
+    return "/bin/sh -c \"" + command + after + "\"";
+}
+
+// The processes that run now.
+std::vector<DWORD> ProcessIds() {
+    std::vector<DWORD> ids(4096);
+    DWORD bytes = 0;
+    if (!EnumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &bytes)) return {};
+    ids.resize(bytes / sizeof(DWORD));
+    return ids;
+}
+
+// Whether the process `id` runs the program `exe`; then its handle, with every access, in `opened`.
+bool Runs(DWORD id, const std::string& exe, HANDLE* opened) {
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, id);
+    if (!process) return false;
+    char image[MAX_PATH * 3] = "";
+    if (GetModuleFileNameExA(process, nullptr, image, sizeof image) && lstrcmpiA(image, exe.c_str()) == 0) {
+        *opened = process;
+        return true;
+    }
+    CloseHandle(process);
+    return false;
+}
+}  // namespace
+
+SetupProcess::SetupProcess(const std::string& exe, const std::string& arguments, HostLocale locale) {
+    const std::vector<DWORD> before = ProcessIds();
+    if (!StartOnHost(UnderLocale(exe, arguments, locale, ""))) return;
+    PollUntil([&] {
+        for (DWORD id : ProcessIds())
+            if (std::find(before.begin(), before.end(), id) == before.end() && Runs(id, exe, &m_process)) {
+                m_pid = id;
+                return true;
+            }
+        return false;
+    });
+}
+
+bool ProgramRuns(const std::wstring& path) {
+    for (DWORD id : ProcessIds()) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+        if (!process) continue;
+        wchar_t image[MAX_PATH] = L"";
+        const bool runs = GetModuleFileNameExW(process, nullptr, image, MAX_PATH) && lstrcmpiW(image, path.c_str()) == 0;
+        CloseHandle(process);
+        if (runs) return true;
+    }
+    return false;
+}
+
+long RunUnderLocale(const std::string& exe, const std::string& arguments, HostLocale locale) {
+    const char* prefix = getenv("WINEPREFIX");
+    if (!prefix) return -1;
+    const std::string host = std::string(prefix) + "/host-run-exit-code";
+    std::string result = "Z:" + host;
+    std::replace(result.begin(), result.end(), '/', '\\');
+    DeleteFileA(result.c_str());
+    // Written whole under another name first, so that it is read only once it is complete.
+    const std::string after = "; echo $? > '" + host + ".part' && mv '" + host + ".part' '" + host + "'";
+    if (!StartOnHost(UnderLocale(exe, arguments, locale, after)) || !PollUntil([&] { return Exists(result); }))
+        return -1;
+    const long code = std::atol(ReadFile(result).c_str());
+    DeleteFileA(result.c_str());
+    return code;
+}
+
 SetupProcess::~SetupProcess() {
     if (!m_process) return;
     if (Running()) {
         TerminateProcess(m_process, 1);
         WaitForSingleObject(m_process, kTimeoutMs);
     }
-    CloseHandle(m_thread);
+    if (m_thread) CloseHandle(m_thread);
     CloseHandle(m_process);
+}
+
+void SetupProcess::Suspend() const {
+    SuspendThread(m_thread);
+    // Read only once the thread has stopped.
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_CONTROL;
+    GetThreadContext(m_thread, &context);
 }
 
 namespace {
@@ -322,18 +413,61 @@ int LaunchShowCommand(const std::string& module) {
     return line.empty() ? -1 : std::atoi(line.c_str() + line.rfind('|') + 1);
 }
 
+std::string LaunchFolder(const std::string& module) {
+    const std::string line = LaunchOf(module);
+    const std::size_t show = line.rfind('|');
+    if (line.empty() || show == 0) return "";
+    const std::size_t folder = line.rfind('|', show - 1);
+    return folder == std::string::npos ? "" : line.substr(folder + 1, show - folder - 1);
+}
+
 void ClearLaunchRecord() { DeleteFileA((TempFolder() + "sample-titles.log").c_str()); }
+
+namespace {
+void End(HANDLE process) {
+    TerminateProcess(process, 0);
+    WaitForSingleObject(process, kTimeoutMs);
+    CloseHandle(process);
+}
+
+// The program file of process `id`, or an empty name; the process is left open in `*process`.
+std::string ImageOf(DWORD id, HANDLE* process) {
+    *process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    char path[MAX_PATH] = {};
+    if (*process) GetModuleFileNameExA(*process, nullptr, path, MAX_PATH);
+    return path;
+}
+}  // namespace
 
 void CloseSampleTitles() {
     for (;;) {
         HWND w = FindWindowA("SampleTitle", nullptr);
-        if (!w) return;
+        if (!w) break;
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
         HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-        if (!process) return;
-        TerminateProcess(process, 0);
-        WaitForSingleObject(process, kTimeoutMs);
-        CloseHandle(process);
+        if (!process) break;
+        End(process);
+    }
+    // A title is not waited for when it starts: one that has written its line may have no window
+    // yet. Each program the record names is ended too.
+    std::vector<std::string> modules;
+    for (const std::string& line : LaunchRecord()) {
+        const std::size_t a = line.find('|'), b = line.find('|', a + 1);
+        if (a != std::string::npos && b != std::string::npos) modules.push_back(line.substr(a + 1, b - a - 1));
+    }
+    DWORD ids[1024];
+    DWORD bytes = 0;
+    if (modules.empty() || !EnumProcesses(ids, sizeof ids, &bytes)) return;
+    for (DWORD i = 0; i < bytes / sizeof *ids; ++i) {
+        HANDLE process = nullptr;
+        const std::string image = ImageOf(ids[i], &process);
+        if (!process) continue;
+        const bool title = std::any_of(modules.begin(), modules.end(),
+                                       [&](const std::string& m) { return lstrcmpiA(m.c_str(), image.c_str()) == 0; });
+        if (title)
+            End(process);
+        else
+            CloseHandle(process);
     }
 }

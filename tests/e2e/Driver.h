@@ -14,12 +14,23 @@
 
 constexpr DWORD kTimeoutMs = 30000;
 
+// A Unix locale, "ja_JP.UTF-8", as on a system of that language: Wine gives a process the code
+// page of its Unix locale (932 for that one), which a process of the machine cannot set for a
+// child, since the child inherits its Unix environment. A program to run under one is started
+// from the host.
+struct HostLocale {
+    const char* name;
+};
+
 class SetupProcess {
 public:
     // Starts `exe` with the root of its drive as current directory, as from a medium, or in `folder`.
     explicit SetupProcess(const std::string& exe = "D:\\SETUP.EXE", const std::string& folder = "");
     // The same by a wide path, for a folder whose name the code page cannot write.
     SetupProcess(const std::wstring& exe, const std::wstring& folder);
+    // Starts `exe` with `arguments` (words without quotes or spaces) from the host under `locale`,
+    // and takes the process up once it runs; started() is false when it is not seen in time.
+    SetupProcess(const std::string& exe, const std::string& arguments, HostLocale locale);
     ~SetupProcess();
     SetupProcess(const SetupProcess&) = delete;
     SetupProcess& operator=(const SetupProcess&) = delete;
@@ -33,8 +44,9 @@ public:
     // The exit code once the setup has ended; STILL_ACTIVE before.
     DWORD ExitCode() const;
     bool Running() const;
-    // Holds the setup where it is (for a picture of a passing state) and lets it go on.
-    void Suspend() const { SuspendThread(m_thread); }
+    // Holds the setup where it is (for a picture of a passing state) and lets it go on. The hold
+    // returns once the setup has stopped: the system suspends a thread at its own pace.
+    void Suspend() const;
     void Resume() const { ResumeThread(m_thread); }
     // Largest working set the process has had so far, in bytes.
     SIZE_T PeakWorkingSet() const;
@@ -90,6 +102,13 @@ private:
     bool m_changed = false;
 };
 
+// Runs `exe` with `arguments` from the host under `locale` until it ends: its exit code, or -1
+// when it did not end within the timeout.
+long RunUnderLocale(const std::string& exe, const std::string& arguments, HostLocale locale);
+
+// Whether a process runs the program at `path`, a full path by its long name.
+bool ProgramRuns(const std::wstring& path);
+
 // Polls `done` until it holds or the timeout passes.
 bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs = kTimeoutMs);
 
@@ -109,11 +128,13 @@ bool SetMediumWritable(bool writable);
 // read-only mark, from a copy of the medium, is taken off first. True once it has grown so.
 bool Pad(const std::string& path, int mib);
 
-// Lines the sample titles wrote when they started: name|module|command line|show command.
+// Lines the sample titles wrote when they started: name|module|command line|current folder|show command.
 std::vector<std::string> LaunchRecord();
 // Whether the launch record holds a start of `module`, the full path of the program that ran.
 bool Launched(const std::string& module);
 // The show command that start of `module` was given, or -1 when there was none.
 int LaunchShowCommand(const std::string& module);
+// The current folder that start of `module` was given, or an empty one when there was none.
+std::string LaunchFolder(const std::string& module);
 void ClearLaunchRecord();
 void CloseSampleTitles();

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
 
 #include "tests/e2e/Scenario.h"
 #include "tests/e2e/Snapshot.h"
@@ -205,11 +204,29 @@ TEST_F(FaultMatrix, RootLongEnoughToPass259Characters) {
 
 // The program-files value leaves room for Zig2's program and icon (258 or 259 characters) but
 // not for Pimlo's or Nessa's (260 or 261): those two are refused and told, nothing is written
-// past 259 characters, and Zig2's shortcut names its program whole.
-class ProgramFilesValueOf : public FaultMatrix, public testing::WithParamInterface<std::size_t> {};
+// past 259 characters, and Zig2's shortcut names its program whole. In letters of one byte and in
+// é, which takes two in the setup's UTF-8: the limit counts characters.
+struct ValueOf {
+    std::size_t length;
+    const wchar_t* letter;
+    const char* name;
+    friend void PrintTo(const ValueOf& value, std::ostream* out) { *out << value.name; }
+};
+class ProgramFilesValueOf : public FaultMatrix, public testing::WithParamInterface<ValueOf> {};
 
 TEST_P(ProgramFilesValueOf, CharactersRefusesThePathsPast259AndCutsNone) {
-    const std::string base = "C:\\" + std::string(GetParam() - 3, 'r');
+    // In folders of at most 100 letters: the host names a file in at most 255 bytes.
+    std::string base = "C:";
+    for (std::size_t left = GetParam().length - 3; left > 0;) {
+        const std::size_t n = left > 100 ? 100 : left;
+        base += "\\";
+        for (std::size_t i = 0; i < n; ++i) base += InCodePage(GetParam().letter);
+        left -= n;
+        if (left > 0) --left;
+    }
+    ASSERT_EQ(GetParam().length, base.size());
+    // The run makes every level of it.
+    const std::string top = base.substr(0, base.find('\\', 3));
     SetProgramFilesValue(base.c_str());
     Run(nullptr, [&](SetupProcess&, HWND panel) {
         Click(panel, EntryOf("Zig2").buttonId);
@@ -217,47 +234,32 @@ TEST_P(ProgramFilesValueOf, CharactersRefusesThePathsPast259AndCutsNone) {
     });
     const std::string root = base + "\\Quenvik\\";
     const std::string zig2 = root + "Zig2\\Zig2.exe";
-    ASSERT_EQ(GetParam() + 22, zig2.size());
+    ASSERT_EQ(GetParam().length + 22, zig2.size());
     EXPECT_EQ((Texts{kInvalidPath, kInvalidPath}), seen);
     EXPECT_EQ((Texts{"UNINST.EXE", "Zig2"}), ListFolder(root.substr(0, root.size() - 1)));
     EXPECT_EQ(ReadFile("F:\\Zig2\\Zig2.exe"), ReadFile(zig2));
-    EXPECT_EQ(zig2, LinkTarget(WideOf(Link("Zig2"))));
+    const std::string target = LinkTarget(WideOf(Link("Zig2")));
+    EXPECT_EQ(WideOf(zig2), LongFormOf(target)) << target;
     EXPECT_EQ((Texts{"Demo", TitleName("Zig2")}), ListFolder(menu));
+    const std::string written = SnapshotName(top);
     for (const auto& entry : after)
-        if (entry.first.rfind(base, 0) == 0) {
-            EXPECT_LE(entry.first.size(), MAX_PATH - 1) << entry.first;
+        if (entry.first.rfind(written, 0) == 0) {
+            EXPECT_LE(MultiByteToWideChar(CP_UTF8, 0, entry.first.c_str(), -1, nullptr, 0) - 1, MAX_PATH - 1)
+                << entry.first;
         }
-    EXPECT_EQ(Texts{}, WrittenOutside({base, menu}));
-    RemoveTree(base);
+    EXPECT_EQ(Texts{}, WrittenOutside({top, menu}));
+    RemoveTree(top);
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultMatrix, ProgramFilesValueOf, testing::Values(236u, 237u),
-                         [](const testing::TestParamInfo<std::size_t>& info) { return std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(FaultMatrix, ProgramFilesValueOf,
+                         testing::Values(ValueOf{236, L"r", "236"}, ValueOf{237, L"r", "237"},
+                                         ValueOf{236, L"\u00E9", "236Accented"}, ValueOf{237, L"\u00E9", "237Accented"}),
+                         [](const testing::TestParamInfo<ValueOf>& info) { return std::string(info.param.name); });
 
-// The names in the prefix's drive C: as the host lists them, in UTF-8, whatever Wine makes of
-// them; empty if the host gave no listing.
-std::vector<std::string> HostNamesInDriveC() {
-    const char* prefix = getenv("WINEPREFIX");
-    if (!prefix) return {};
-    const std::string listing = std::string(prefix) + "/drive-c-names";
-    std::string shown = "Z:" + listing;
-    for (char& c : shown) if (c == '/') c = '\\';
-    DeleteFileA(shown.c_str());
-    // Written whole under another name first, so that it is read only once it is complete.
-    if (!StartOnHost("/bin/sh -c \"ls -1A '" + std::string(prefix) + "/drive_c' > '" + listing + ".part' && mv '" +
-                     listing + ".part' '" + listing + "'\"") ||
-        !PollUntil([&] { return Exists(shown); }))
-        return {};
-    std::vector<std::string> names;
-    std::istringstream in(ReadFile(shown));
-    for (std::string line; std::getline(in, line);) names.push_back(line);
-    DeleteFileA(shown.c_str());
-    return names;
-}
-
-// A program-files value the code page cannot write, `C:\Programy Łódź` under code page 1252: the
-// setup installs into the real folder by its 8.3 form when it is there, and under the Windows
-// drive when it is not. No look-alike `C:\Programy Lodz` is made, in Wine's eyes or the host's.
+// A program-files value outside the Western European code page, `C:\Programy \u0141\u00F3d\u017A`:
+// the setup, in UTF-8, installs there by the folder's own name, whether the folder is there yet
+// or not, as into any other; no look-alike `C:\Programy Lodz` is made, in Wine's eyes or the
+// host's, and nothing goes under the Windows drive instead.
 class ProgramFilesOutsideTheCodePage : public FaultMatrix, public testing::WithParamInterface<bool> {
 protected:
     void TearDown() override {
@@ -267,27 +269,27 @@ protected:
     static inline const std::wstring kFolder = L"C:\\Programy \x0141\x00F3" L"d\x017A";
 };
 
-TEST_P(ProgramFilesOutsideTheCodePage, IsTheRealFolderOrTheWindowsDriveAndNeverALookAlike) {
-    const bool there = GetParam();
-    if (there) {
+TEST_P(ProgramFilesOutsideTheCodePage, IsTheFolderByItsOwnNameAndNeverALookAlike) {
+    if (GetParam()) {
         ASSERT_TRUE(CreateDirectoryW(kFolder.c_str(), nullptr));
     }
     ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_LOCAL_MACHINE, kRegistryKey, "ProgramFilesDir", kFolder));
     Run();
     EXPECT_EQ(Texts{}, seen);
     for (const std::string& f : TitleFolders()) {
-        const std::wstring real = kFolder + L"\\Quenvik\\" + WideOf(f) + L"\\" + WideOf(f) + L".exe";
-        const std::string fallback = std::string(kFallbackRoot) + "\\" + f + "\\" + f + ".exe";
-        EXPECT_EQ(there, GetFileAttributesW(real.c_str()) != INVALID_FILE_ATTRIBUTES) << f;
-        EXPECT_EQ(!there, Exists(fallback)) << f;
+        const std::wstring installed = kFolder + L"\\Quenvik\\" + WideOf(f) + L"\\" + WideOf(f) + L".exe";
+        EXPECT_EQ(ReadFile("F:\\" + f + "\\" + f + ".exe"), ReadFile(installed)) << f;
+        // Read in this program's code page, the shortcut's target still names the program.
+        EXPECT_EQ(installed, LongFormOf(LinkTarget(WideOf(Link(f))))) << LinkTarget(WideOf(Link(f)));
     }
-    EXPECT_EQ(Texts{}, ::WrittenOutside(before, after, {kFallbackRoot, menu}, {kFolder}));
-    const std::vector<std::string> names = HostNamesInDriveC();
+    EXPECT_FALSE(Exists(kFallbackRoot));
+    EXPECT_EQ(Texts{}, ::WrittenOutside(before, after, {menu}, {kFolder}));
+    const std::vector<std::string> names = HostNames(L"C:\\");
     ASSERT_NE(names.end(), std::find(names.begin(), names.end(), "windows")) << "no listing of drive C: from the host";
     std::vector<std::string> programy;
     for (const std::string& name : names)
         if (name.rfind("Programy", 0) == 0) programy.push_back(name);
-    EXPECT_EQ(there ? Texts{"Programy \xC5\x81\xC3\xB3" "d\xC5\xBA"} : Texts{}, programy);
+    EXPECT_EQ(Texts{Utf8(L"Programy \x0141\x00F3" L"d\x017A")}, programy);
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultMatrix, ProgramFilesOutsideTheCodePage, testing::Bool(),

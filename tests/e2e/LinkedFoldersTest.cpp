@@ -4,6 +4,7 @@
 
 #include "platform/Handles.h"
 #include "tests/e2e/Scenario.h"
+#include "tests/support/VictimFolder.h"
 
 namespace {
 using Texts = std::vector<std::string>;
@@ -19,49 +20,27 @@ bool Listed(const std::string& folder) {
 
 class LinkedFolders : public Scenario {
 protected:
-    static constexpr const char* kVictim = "C:\\victim";
-
     void SetUp() override {
         Scenario::SetUp();
-        RemoveTree(kVictim);
-        ASSERT_TRUE(CreateDirectoryA(kVictim, nullptr));
-        WriteFile(std::string(kVictim) + "\\keep.txt", "theirs");
-        WriteFile(std::string(kVictim) + "\\Zig2.exe", "theirs");
+        ASSERT_TRUE(victim.made());
+        victim.Write("keep.txt", "theirs");
+        victim.Write("Zig2.exe", "theirs");
     }
     void TearDown() override {
-        if (!link.empty()) {
-            EXPECT_TRUE(RemoveHostLink(link));
-        }
+        EXPECT_TRUE(victim.Unlink());
         Scenario::TearDown();
-        EXPECT_TRUE(VictimUntouched()) << "cleaning up went through a link";
-        RemoveTree(kVictim);
+        EXPECT_TRUE(victim.Untouched()) << "cleaning up went through a link";
     }
 
-    ::testing::AssertionResult VictimUntouched() const {
-        const Texts names = ListFolder(kVictim);
-        if (names != Texts{"Zig2.exe", "keep.txt"})
-            return testing::AssertionFailure() << "the folder a link points to holds " << testing::PrintToString(names);
-        for (const char* name : {"\\Zig2.exe", "\\keep.txt"})
-            if (ReadFile(kVictim + std::string(name)) != "theirs")
-                return testing::AssertionFailure() << name << " was changed";
-        return testing::AssertionSuccess();
-    }
-
-    // Makes `path` a link to the victim folder; it is taken away again at the end.
-    ::testing::AssertionResult LinkToVictim(const std::string& path) {
-        if (!MakeHostLink(path, kVictim)) return testing::AssertionFailure() << "no link could be made at " << path;
-        link = path;
-        return testing::AssertionSuccess();
-    }
-
-    std::string link;
+    // Where the links point; they are taken away again at the end.
+    VictimFolder victim{"C:\\victim"};
 };
 
 TEST_F(LinkedFolders, AStartMenuGroupThatIsALinkGetsNothingAndEachEntryIsToldOnce) {
-    ASSERT_TRUE(LinkToVictim(menu));
+    ASSERT_TRUE(victim.Link(menu));
     const Texts seen = RunEveryTitle("D:\\SETUP.EXE");
     EXPECT_EQ(Texts(4, kShortcutFailed), seen);
-    EXPECT_TRUE(VictimUntouched());
+    EXPECT_TRUE(victim.Untouched());
     EXPECT_TRUE(TitlesInstalledFrom("D:\\"));
     for (const std::string& f : TitleFolders()) EXPECT_TRUE(Listed(f)) << f;
 }
@@ -75,29 +54,33 @@ protected:
 };
 
 TEST_F(FallbackRoot, ThatIsALinkIsNotUsedAndToldOnce) {
-    ASSERT_TRUE(LinkToVictim(kFallbackRoot));
+    ASSERT_TRUE(victim.Link(kFallbackRoot));
     const Texts seen = RunEveryTitle("D:\\SETUP.EXE");
     EXPECT_EQ(Texts{FolderWritable(kFallbackRoot)}, seen);
-    EXPECT_TRUE(VictimUntouched());
+    EXPECT_TRUE(victim.Untouched());
     for (const std::string& f : TitleFolders()) EXPECT_FALSE(Listed(f)) << f;
     // The demo runs from the disc, so its shortcut is made all the same.
     EXPECT_TRUE(Exists(DemoLink()));
 }
 
-// A root the setup made, used again on the next run; then one of its title folders turned into a
-// link: the setup takes the root no more, and leaves what it installed before listed.
-TEST_F(FallbackRoot, WithATitleFolderTurnedIntoALinkIsNotUsedAndWhatIsThereStaysListed) {
+// A root the setup made: Wine reports it as its user's, as every file, so the next run refuses
+// it and leaves what the first installed listed and as it was; so it does when one of its title
+// folders is then turned into a link, whose target stays untouched.
+TEST_F(FallbackRoot, MadeByAnEarlierRunIsRefusedAndWhatIsThereStaysListed) {
     EXPECT_EQ(Texts{}, RunEveryTitle("D:\\SETUP.EXE"));
-    EXPECT_EQ(Texts{}, RunEveryTitle("D:\\SETUP.EXE")) << "a root the setup made was not taken again";
+    const std::string pimlo = std::string(kFallbackRoot) + "\\Pimlo\\Pimlo.exe";
+    ASSERT_EQ(ReadFile("D:\\Pimlo\\Pimlo.exe"), ReadFile(pimlo));
+    EXPECT_EQ(Texts{FolderWritable(kFallbackRoot)}, RunEveryTitle("D:\\SETUP.EXE"));
+    for (const std::string& f : TitleFolders()) EXPECT_TRUE(Listed(f)) << f;
     const std::string zig2 = std::string(kFallbackRoot) + "\\Zig2";
     ASSERT_TRUE(Exists(zig2 + "\\Zig2.exe"));
     RemoveTree(zig2);
-    ASSERT_TRUE(LinkToVictim(zig2));
+    ASSERT_TRUE(victim.Link(zig2));
 
     const Texts seen = RunEveryTitle("D:\\SETUP.EXE");
     EXPECT_EQ(Texts{FolderWritable(kFallbackRoot)}, seen);
-    EXPECT_TRUE(VictimUntouched());
+    EXPECT_TRUE(victim.Untouched());
     for (const std::string& f : TitleFolders()) EXPECT_TRUE(Listed(f)) << f;
-    EXPECT_TRUE(Exists(std::string(kFallbackRoot) + "\\Pimlo\\Pimlo.exe"));
+    EXPECT_EQ(ReadFile("D:\\Pimlo\\Pimlo.exe"), ReadFile(pimlo));
 }
 }  // namespace

@@ -1,6 +1,6 @@
 // The user's Programs folder has a name the Western European code page cannot write. The
-// shell's ANSI form of it is a look-alike folder; the setup reaches the real one by its 8.3
-// form, and makes nothing anywhere else.
+// shell's ANSI form of it in that code page is a look-alike folder; the setup, in UTF-8, writes
+// into the real one by its own name, and makes nothing anywhere else.
 
 #include "tests/e2e/Scenario.h"
 #include "tests/e2e/Snapshot.h"

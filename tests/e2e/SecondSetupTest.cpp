@@ -63,7 +63,7 @@ TEST_P(SecondSetup, EndsAtOnceBringsTheFirstForwardAndTheFirstCompletesWithNoBox
     const When when = GetParam().when;
     std::string exe = "D:\\SETUP.EXE";
     if (when == When::DuringTheRun) {
-        // A title large enough that the run is still copying when the second one starts.
+        // A title large enough that the run is still copying when it is held still.
         CopyTree("D:\\", "F:\\");
         ASSERT_TRUE(Pad("F:\\Pimlo\\Pimlo.exe", 256));
         exe = "F:\\SETUP.EXE";
@@ -80,21 +80,33 @@ TEST_P(SecondSetup, EndsAtOnceBringsTheFirstForwardAndTheFirstCompletesWithNoBox
         ASSERT_TRUE(PollUntil([&] { return Exists(kInstallRoot + "\\Pimlo"); })) << "the copy did not start";
     }
 
+    // Held still with that window in front (asked again until it is): the first can then neither
+    // move on past it nor bring anything forward itself, so only the second can give it back the
+    // foreground that the decoy takes.
+    ASSERT_TRUE(PollUntil([&] {
+        first.Suspend();
+        if (Shown(worked) && InForeground(worked)) return true;
+        first.Resume();
+        return false;
+    })) << "the first setup's window was never in front: "
+        << first.Describe();
     Decoy decoy;
-    ASSERT_TRUE(decoy.get());
     SetForegroundWindow(decoy.get());
-    ASSERT_TRUE(decoy.PollUntil([&] { return InForeground(decoy.get()); })) << "the decoy did not come to the front";
+    const bool decoyInFront = decoy.PollUntil([&] { return InForeground(decoy.get()); });
     const bool installedBefore = Exists(kInstallRoot);
-
     SetupProcess second(exe);
+    const bool secondEnded = second.AwaitExit();
+    const bool secondShowedNothing = second.Windows().empty();
+    const bool firstInFront = decoy.PollUntil([&] { return InForeground(worked); });
+    const HWND front = GetForegroundWindow();
+    first.Resume();
+    ASSERT_TRUE(decoy.get());
+    ASSERT_TRUE(decoyInFront) << "the decoy did not come to the front";
     ASSERT_TRUE(second.started());
-    EXPECT_TRUE(second.AwaitExit()) << "the second setup still runs: " << second.Describe();
-    EXPECT_TRUE(second.Windows().empty()) << second.Describe();
-    // What the first works in is in front, unless the run has gone past the notice meanwhile.
-    EXPECT_TRUE(decoy.PollUntil(
-        [&] { return InForeground(worked) || (when == When::DuringTheRun && !Shown(worked)); }))
-        << "the first setup's window is not in front; the foreground is "
-        << (GetForegroundWindow() == decoy.get() ? "the decoy" : "\"" + Text(GetForegroundWindow()) + "\"");
+    EXPECT_TRUE(secondEnded) << "the second setup still runs: " << second.Describe();
+    EXPECT_TRUE(secondShowedNothing) << second.Describe();
+    EXPECT_TRUE(firstInFront) << "the first setup's window is not in front; the foreground is "
+                              << (front == decoy.get() ? "the decoy" : "\"" + Text(front) + "\"");
     EXPECT_FALSE(InForeground(decoy.get()));
     if (when == When::AtTheSelection) {
         EXPECT_FALSE(installedBefore || Exists(kInstallRoot)) << "something was installed before OK";

@@ -56,14 +56,18 @@ TEST_F(SetupRun, TypicalRunInstallsTwoTitlesAndTheDemoShortcutThenLaunchesAndEnd
     EXPECT_EQ(TitleName("Zig2"), ItemText(panel, EntryOf("Zig2").labelId));
     EXPECT_EQ("Demo", ItemText(panel, kDemo.labelId));
 
-    // A click starts exactly the copied program, maximised, and the panel stays.
+    // A click starts exactly the copied program, maximised, in its own folder (the setup's is the
+    // medium's root), and the panel stays.
     Click(panel, EntryOf("Pimlo").buttonId);
     const std::string installed = root + "Pimlo\\Pimlo.exe";
     ASSERT_TRUE(PollUntil([&] { return Launched(installed); })) << "title 1 did not start";
     EXPECT_EQ(SW_SHOWMAXIMIZED, LaunchShowCommand(installed));
+    EXPECT_EQ(root + "Pimlo", LaunchFolder(installed));
     EXPECT_FALSE(Launched("C:\\Program.exe")) << "a prefix of the path was started";
     Click(panel, kDemo.buttonId);
     ASSERT_TRUE(PollUntil([] { return Launched("D:\\Demo\\Demo.exe"); })) << "the demo did not start";
+    EXPECT_EQ(SW_SHOWMAXIMIZED, LaunchShowCommand("D:\\Demo\\Demo.exe"));
+    EXPECT_EQ("D:\\Demo", LaunchFolder("D:\\Demo\\Demo.exe"));
     EXPECT_TRUE(Shown(panel));
 
     // Quitter hides the panel, then the hint; after OK the setup ends.
@@ -139,13 +143,19 @@ TEST_F(SetupRun, TheKeyboardAloneInstallsLaunchesAndEnds) {
     const std::string installed = std::string(kInstallRoot) + "\\Pimlo\\Pimlo.exe";
     ASSERT_TRUE(PollUntil([&] { return Launched(installed); })) << "Space did not start title 1";
     EXPECT_TRUE(Shown(panel));
+    // The title's window takes the keyboard; the user comes back to the panel, as with Alt+Tab,
+    // once it is up (the panel does not wait for it).
+    ASSERT_TRUE(PollUntil([] {
+        const HWND title = FindWindowA("SampleTitle", nullptr);
+        return title && GetForegroundWindow() == title;
+    })) << "title 1's window never came to the front";
 
-    ASSERT_TRUE(PressKey(panel, VK_ESCAPE));
+    ASSERT_TRUE(TypeKey(panel, VK_ESCAPE, false));
     HWND hint = setup.Await(Visible(IsMessageBox));
     ASSERT_TRUE(hint) << setup.Describe();
     EXPECT_FALSE(Shown(panel));
     EXPECT_EQ(kStartMenuHint, MessageBoxText(hint));
-    ASSERT_TRUE(PressKey(hint, VK_RETURN));
+    ASSERT_TRUE(TypeKey(hint, VK_RETURN, false));
     EXPECT_TRUE(setup.AwaitExit()) << setup.Describe();
 }
 

@@ -1,18 +1,11 @@
 #include "tests/e2e/Snapshot.h"
 
 #include "tests/support/Files.h"
+#include "tests/support/Texts.h"
 
 #include <algorithm>
 
 namespace {
-std::string Utf8(const std::wstring& wide) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), &out[0], size, nullptr, nullptr);
-    return out;
-}
-
 std::wstring Wide(const std::string& path) {
     std::wstring out(path.size(), L'\0');
     out.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),

@@ -1,35 +1,12 @@
 // The setup installs from the folder that holds it, wherever the disc's files were put and
 // whatever the current directory it was started with.
 
-#include <shlobj.h>
-
-#include "platform/Handles.h"
 #include "tests/e2e/Scenario.h"
 #include "tests/e2e/Snapshot.h"
+#include "tests/e2e/WideFolders.h"
 
 namespace {
 using Texts = std::vector<std::string>;
-
-// The target a saved shortcut points at, read back through the shell's own link object.
-std::string LinkTarget(const std::string& path) {
-    ComInit com;
-    ComPtr<IShellLinkA> link;
-    ComPtr<IPersistFile> file;
-    wchar_t wide[MAX_PATH];
-    char target[MAX_PATH] = "";
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.put_void())) &&
-        SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put_void())) &&
-        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) > 0 && SUCCEEDED(file->Load(wide, STGM_READ)))
-        link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
-    return target;
-}
-
-std::wstring LongForm(const std::string& path) {
-    wchar_t wide[MAX_PATH], full[4 * MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    const DWORD n = GetLongPathNameW(wide, full, 4 * MAX_PATH);
-    return n > 0 && n < 4 * MAX_PATH ? std::wstring(full, n) : L"";
-}
 
 class SourceFolder : public Scenario {
 protected:
@@ -61,7 +38,7 @@ protected:
                              bool (*started)(const std::string&) = Launched) {
         EXPECT_EQ(Texts{}, seen);
         EXPECT_TRUE(TitlesInstalledFrom(folder));
-        EXPECT_EQ(folder + "Demo\\Demo.exe", LinkTarget(DemoLink()));
+        EXPECT_EQ(folder + "Demo\\Demo.exe", LinkTarget(WideOf(DemoLink())));
         Click(panel, kDemo.buttonId);
         EXPECT_TRUE(PollUntil([&] { return started(folder + "Demo\\Demo.exe"); }))
             << "the demo did not start from " << folder << "; started: " << testing::PrintToString(LaunchRecord());
@@ -92,29 +69,76 @@ TEST_F(SourceFolder, TheDiscStartedFromAPromptInTheWindowsFolderInstallsFromTheD
     ExpectInstalledFrom(setup, panel, "D:\\");
 }
 
-// The code page writes the folder only in its 8.3 form; that form is the source, and no
-// look-alike folder is made or read.
-TEST_F(SourceFolder, AFolderTheCodePageCannotNameIsReadThroughItsShortForm) {
+// A copy of the disc in a folder of 195 characters, most of them é, which the setup's UTF-8
+// writes in two bytes: the setup finds itself there whole, reads its titles from there, and its
+// boxes carry its own name.
+TEST_F(SourceFolder, ADeepFolderOfAccentedLettersIsReadWholeAndTheBoxesCarryTheProgramsName) {
+    std::string folder = "F:\\Downloads";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (int level = 0; level < 2; ++level) {
+        folder += "\\";
+        for (int i = 0; i < 90; ++i) folder += InCodePage(L"\u00E9");
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << GetLastError();
+    }
+    folder += "\\";
+    ASSERT_EQ(195u, folder.size());
+    CopyTree("D:\\", folder);
+    // One box to read the caption of.
+    RemoveTree(folder + "Nessa\\Nessa.ico");
+    ASSERT_FALSE(Exists(folder + "Nessa\\Nessa.ico"));
+    ASSERT_TRUE(SetMediumWritable(false));
+    SetupProcess setup(folder + "SETUP.EXE", "C:\\");
+    ASSERT_TRUE(Select(setup, TitleFolders())) << setup.Describe();
+    HWND panel = nullptr;
+    Texts captions;
+    EXPECT_EQ(Texts{CopyFailed(TitleName("Nessa"))}, AnswerBoxesUntil(setup, Visible(IsPanel), &panel, &captions));
+    EXPECT_EQ(Texts{"SETUP"}, captions);
+    ASSERT_TRUE(panel) << setup.Describe();
+    for (const std::string f : {"Pimlo", "Zig2"})
+        EXPECT_EQ(ReadFile(folder + f + "\\" + f + ".exe"), ReadFile(kInstallRoot + "\\" + f + "\\" + f + ".exe")) << f;
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
+}
+
+// A folder the Western European code page cannot name is the source by its own name, in UTF-8:
+// the titles are read from there, and the demo's shortcut and button lead there, never to a
+// look-alike or an 8.3 form; nothing is made or read elsewhere.
+TEST_F(SourceFolder, AFolderOutsideTheWesternCodePageIsReadByItsOwnName) {
     const std::wstring folder = std::wstring(kProfile) + L"\\Downloads\\CD Quenvik";
     CreateDirectoryW(kProfile, nullptr);
     CreateDirectoryW((std::wstring(kProfile) + L"\\Downloads").c_str(), nullptr);
     CopyTree(L"D:\\", folder);
+    // This copy's titles differ from the disc's, so that the copies show where they came from.
+    for (const std::string& f : TitleFolders()) {
+        const std::wstring program = folder + L"\\" + WideOf(f) + L"\\" + WideOf(f) + L".exe";
+        std::string bytes = ReadFile(program);
+        ASSERT_FALSE(bytes.empty()) << f;
+        bytes += "from a download";
+        HANDLE file = CreateFileW(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        ASSERT_TRUE(file != INVALID_HANDLE_VALUE && ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()),
+                                                                &written, nullptr)) << f;
+        CloseHandle(file);
+    }
     const std::vector<std::string> temp = {TempFolder().substr(0, TempFolder().size() - 1)};
     Snapshot before, after;
     Collect("C:\\users", temp, &before);
     SetupProcess setup(folder + L"\\SETUP.EXE", L"C:\\");
     HWND panel = InstallAll(setup);
     ASSERT_TRUE(panel) << setup.Describe();
-    const std::string target = LinkTarget(DemoLink());
-    ASSERT_GT(target.size(), std::string("Demo\\Demo.exe").size()) << "no shortcut for the demo";
-    EXPECT_EQ(folder + L"\\Demo\\Demo.exe", LongForm(target)) << "the demo's shortcut points at " << target;
-    // The demo names itself in the code page, bent; the command line it was given is exact.
-    ExpectInstalledFrom(setup, panel, target.substr(0, target.size() - std::string("Demo\\Demo.exe").size()),
-                        [](const std::string& program) {
-                            for (const std::string& line : LaunchRecord())
-                                if (line.find("|\"" + program + "\"|") != std::string::npos) return true;
-                            return false;
-                        });
+    EXPECT_EQ(Texts{}, seen);
+    for (const std::string& f : TitleFolders()) {
+        const std::wstring from = folder + L"\\" + WideOf(f) + L"\\" + WideOf(f);
+        const std::string to = kInstallRoot + "\\" + f + "\\" + f;
+        EXPECT_EQ(ReadFile(from + L".exe"), ReadFile(to + ".exe")) << f;
+        EXPECT_EQ(ReadFile(from + L".ico"), ReadFile(to + ".ico")) << f;
+    }
+    const std::wstring demo = folder + L"\\Demo\\Demo.exe";
+    // Read in this program's code page, the shortcut's target still names the copy's demo.
+    const std::string target = LinkTarget(WideOf(DemoLink()));
+    EXPECT_TRUE(LongFormOf(target) == demo) << "the demo's shortcut points at " << target;
+    Click(panel, kDemo.buttonId);
+    EXPECT_TRUE(PollUntil([&] { return ProgramRuns(demo); })) << "the demo did not start from the copy";
+    EXPECT_TRUE(QuitAndEnd(setup, panel));
     Collect("C:\\users", temp, &after);
     EXPECT_EQ(Texts{}, WrittenOutside(before, after, {ProgramsFolder()}));
 }

@@ -9,15 +9,7 @@
 
 #include "platform/Handles.h"
 #include "tests/e2e/Snapshot.h"
-
-// A wide path in UTF-8, as the snapshot names it.
-inline std::string Utf8(const std::wstring& wide) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &out[0], size, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
-}
+#include "tests/support/Texts.h"
 
 // As WrittenOutside, with folders of `ownedWide` owned as well: what is in them, and the folders
 // above them that were there before.
@@ -54,10 +46,11 @@ inline std::string LinkTarget(const std::wstring& path) {
     return target;
 }
 
-// A path of the code page in the wide form.
-inline std::wstring WideOf(const std::string& path) {
-    std::wstring wide(path.size(), L'\0');
-    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
-                                                             &wide[0], static_cast<int>(wide.size()))));
-    return wide;
+// The long form of the existing `path` (in the code page): each 8.3 part by its real name; empty
+// when there is none.
+inline std::wstring LongFormOf(const std::string& path) {
+    wchar_t wide[MAX_PATH], full[4 * MAX_PATH];
+    if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return L"";
+    const DWORD n = GetLongPathNameW(wide, full, 4 * MAX_PATH);
+    return n > 0 && n < 4 * MAX_PATH ? std::wstring(full, n) : L"";
 }

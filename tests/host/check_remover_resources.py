@@ -8,7 +8,7 @@ import sys
 import unittest
 
 from dialog_rules import layout_faults
-from pe_resources import RT_DIALOG, RT_GROUP_ICON, RT_MANIFEST, Program, parse_dialog
+from pe_resources import RT_DIALOG, RT_GROUP_ICON, RT_MANIFEST, Program, active_code_pages, parse_dialog
 from titles import ENTRIES
 
 EXE = sys.argv.pop(1)
@@ -26,6 +26,7 @@ STRINGS = {
          "rien n'a été supprimé.",
     209: "Une installation ou une suppression est déjà en cours. Recommencez lorsqu'elle sera terminée.",
     210: "Pour supprimer un titre, utilisez la liste des programmes installés de Windows.",
+    211: "Impossible de supprimer %s : l'accès à %s est refusé.",
 }
 STRINGS.update({e.ids["name"]: e.display_name for e in ENTRIES if e.is_title})
 
@@ -59,12 +60,14 @@ class RemoverResources(unittest.TestCase):
                 if faults:
                     self.fail("\n".join(faults))
 
-    def test_manifest_asks_for_elevation(self):
+    def test_manifest_asks_for_elevation_and_utf8(self):
         manifests = [data for i, data in self.entries(RT_MANIFEST) if i == 1]
         self.assertEqual(1, len(manifests))
         manifest = manifests[0].decode("utf-8")
         self.assertIn('requestedExecutionLevel level="requireAdministrator" uiAccess="false"', manifest)
         self.assertIn('name="Tolvane.Uninstall"', manifest)
+        # It finds the names the setup wrote in UTF-8, whatever the system's code page.
+        self.assertEqual(["UTF-8"], active_code_pages(manifest))
 
     def test_version_block(self):
         self.assertEqual((0x00010000, 0x00000001), self.program.fixed_version()[:2])

@@ -10,7 +10,7 @@ import unittest
 
 from dialog_rules import UNNAMED, form_faults, layout_faults
 from pe_resources import (BUTTON, RT_BITMAP, RT_DIALOG, RT_GROUP_ICON, STATIC, Control, Program, Template,
-                          parse_dialog)
+                          active_code_pages, parse_dialog)
 from titles import ENTRIES
 
 WS_POPUP, WS_VISIBLE, WS_CAPTION, WS_SYSMENU = 0x80000000, 0x10000000, 0x00C00000, 0x00080000
@@ -178,13 +178,15 @@ class Resources(unittest.TestCase):
                     self.assertEqual((39, 38, 4), (w, h, bpp))
                 self.assertNotEqual(normal, pressed)
 
-    def test_manifest_asks_for_elevation_and_names_the_supported_windows(self):
+    def test_manifest_asks_for_elevation_and_utf8_and_names_the_supported_windows(self):
         manifest = self.resource(24, 1).decode("utf-8")
         self.assertIn('requestedExecutionLevel level="requireAdministrator" uiAccess="false"', manifest)
         for os_id in ("e2011457-1546-43c5-a5fe-008deee3d3f0", "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
                       "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
                       "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"):
             self.assertIn(os_id, manifest)
+        # Names and texts exact whatever the system's code page, where the system honours it.
+        self.assertEqual(["UTF-8"], active_code_pages(manifest))
 
     def test_version_block(self):
         self.assertEqual((0x00010000, 0x00000001, 0x00010000, 0x00000001), self.program.fixed_version())

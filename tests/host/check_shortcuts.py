@@ -70,6 +70,7 @@ class InstalledFromLinux(unittest.TestCase):
                 info = lnkinfo(os.path.join(self.menu, name, name + ".Lnk"))
                 base = "D:\\" if folder == DEMO.folder else "C:\\Program Files\\Quenvik\\"
                 self.assertEqual(f"{base}{folder}\\{folder}.exe", info.get("Local path"))
+                self.assertEqual(f"{base}{folder}", info.get("Working directory"))
                 self.assertEqual(name, info.get("Description"))
                 self.assertEqual("NULL", info.get("Command line arguments"))
                 self.assertEqual(f"{base}{folder}\\{folder}.ico", info.get("Icon location"))

@@ -1,6 +1,7 @@
 """Reading a built program's resources with an independent PE reader (pefile): the entries of a
 resource type, one resource, the string table, dialog templates and the version block."""
 import struct
+import xml.etree.ElementTree as ElementTree
 from collections import namedtuple
 
 import pefile
@@ -65,6 +66,13 @@ def parse_dialog(data):
         ccls = {"BUTTON": BUTTON, "STATIC": STATIC}.get(str(ccls).upper(), ccls)
         controls.append(Control(cid & 0xFFFF, ccls, cstyle, text, (ix, iy, icx, icy)))
     return Template(extended, style, exstyle, caption, (size, face), (x, y, cx, cy), controls, menu, cls)
+
+
+def active_code_pages(manifest):
+    """The code pages a manifest asks the ANSI functions to use, as its windowsSettings name them."""
+    path = "/".join(("{urn:schemas-microsoft-com:asm.v3}application", "{urn:schemas-microsoft-com:asm.v3}windowsSettings",
+                     "{http://schemas.microsoft.com/SMI/2019/WindowsSettings}activeCodePage"))
+    return [e.text for e in ElementTree.fromstring(manifest).findall(path)]
 
 
 class Program:

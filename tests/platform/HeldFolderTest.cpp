@@ -6,6 +6,7 @@
 #include "platform/HeldFolder.h"
 #include "platform/LateImports.h"
 #include "tests/support/Files.h"
+#include "tests/support/VictimFolder.h"
 #include "tests/support/ImportSlot.h"
 
 // What the level check reads of a handle: its volume and links, its reparse tag, its final path.
@@ -20,28 +21,18 @@ class HeldFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RemoveTree(m_root);
-        RemoveTree(m_victim);
         ASSERT_TRUE(CreateDirectoryA(m_root.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryA(m_folder.c_str(), nullptr));
-        ASSERT_TRUE(CreateDirectoryA(m_victim.c_str(), nullptr));
+        ASSERT_TRUE(m_victim.made());
         WriteFile(m_folder + "\\a.lnk", "ours");
-        WriteFile(m_victim + "\\a.lnk", "theirs");
-        ASSERT_TRUE(MakeHostLink(m_root + "\\linked folder", m_victim)) << "no link could be made from the host";
-        ASSERT_TRUE(MakeHostLink(m_folder + "\\b.lnk", m_victim + "\\a.lnk"));
+        m_victim.Write("a.lnk", "theirs");
+        ASSERT_TRUE(m_victim.Link(m_root + "\\linked folder"));
+        ASSERT_TRUE(m_victim.Link(m_folder + "\\b.lnk", "a.lnk"));
     }
     void TearDown() override {
-        EXPECT_TRUE(RemoveHostLink(m_folder + "\\b.lnk"));
+        EXPECT_TRUE(m_victim.Unlink());
         RemoveTree(m_root);
-        EXPECT_TRUE(VictimUntouched()) << "cleaning up went through a link";
-        RemoveTree(m_victim);
-    }
-
-    ::testing::AssertionResult VictimUntouched() const {
-        const std::vector<std::string> names = ListFolder(m_victim);
-        if (names != std::vector<std::string>{"a.lnk"})
-            return testing::AssertionFailure() << "the link's target holds " << testing::PrintToString(names);
-        if (ReadFile(m_victim + "\\a.lnk") != "theirs") return testing::AssertionFailure() << "a.lnk was changed";
-        return testing::AssertionSuccess();
+        EXPECT_TRUE(m_victim.Untouched()) << "cleaning up went through a link";
     }
 
     static std::string Short(const std::string& path) {
@@ -52,7 +43,7 @@ protected:
 
     const std::string m_root = TempFolder() + "held-folder";
     const std::string m_folder = m_root + "\\Start Menu Folder";
-    const std::string m_victim = TempFolder() + "held-folder-victim";
+    VictimFolder m_victim{TempFolder() + "held-folder-victim"};
 };
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -83,8 +74,8 @@ TEST_F(HeldFolderTest, ABaseBehindALinkIsTakenAsItIs) {
         ASSERT_TRUE(made) << GetLastError();
         EXPECT_TRUE(made.made());
     }
-    EXPECT_TRUE(Exists(m_victim + "\\made"));
-    ASSERT_TRUE(RemoveDirectoryA((m_victim + "\\made").c_str()));
+    EXPECT_TRUE(Exists(m_victim / "made"));
+    ASSERT_TRUE(RemoveDirectoryA((m_victim / "made").c_str()));
 }
 
 TEST_F(HeldFolderTest, ALinkBelowABaseIsRefusedAndWhatItLeadsToIsLeftAlone) {
@@ -115,23 +106,21 @@ TEST_F(HeldFolderTest, ALinkBelowABaseIsRefusedAndWhatItLeadsToIsLeftAlone) {
     EXPECT_FALSE(root.Folder("linked folder", kOpenOrCreate));
     EXPECT_FALSE(folder.Open("b.lnk", GENERIC_WRITE, 0, kOpenOrCreate, 0, &made));
     EXPECT_FALSE(made);
-    EXPECT_TRUE(VictimUntouched());
+    EXPECT_TRUE(m_victim.Untouched());
 }
 
 // A link to a file that is gone: a create at its name would make the file where it points.
 TEST_F(HeldFolderTest, NothingIsMadeThroughALinkToNothing) {
-    const std::string target = m_victim + "\\gone";
-    WriteFile(target, "soon gone");
-    ASSERT_TRUE(MakeHostLink(m_folder + "\\dangling", target));
+    const std::string target = m_victim / "gone";
+    m_victim.Write("gone", "soon gone");
+    ASSERT_TRUE(m_victim.Link(m_folder + "\\dangling", "gone"));
     ASSERT_TRUE(DeleteFileA(target.c_str()));
     const HeldFolder folder = HeldFolder::Base(m_folder);
     EXPECT_FALSE(folder.Open("dangling", GENERIC_WRITE, 0, kCreate, kFileOnly));
     EXPECT_FALSE(folder.Folder("dangling"));
     EXPECT_FALSE(Exists(target)) << "the link's target was made";
     // With its target back the link shows again, so that its removal can be seen.
-    WriteFile(target, "back");
-    EXPECT_TRUE(RemoveHostLink(m_folder + "\\dangling"));
-    ASSERT_TRUE(DeleteFileA(target.c_str()));
+    m_victim.Write("gone", "back");
 }
 
 TEST_F(HeldFolderTest, ANameIsOneLevelOfItsFolder) {
@@ -198,8 +187,8 @@ TEST_F(HeldFolderTest, ANewFileTakesANameOfItsOwnAndIsPutInPlaceByItsHandle) {
 // The data belongs to the file, not to the name: a hard link at the name is replaced by the new
 // file, and the file's other name keeps its bytes.
 TEST_F(HeldFolderTest, AHardLinkAtTheNameIsReplacedAndItsOtherNameKeepsItsBytes) {
-    const std::string other = m_victim + "\\hard";
-    WriteFile(other, "theirs");
+    const std::string other = m_victim / "hard";
+    m_victim.Write("hard", "theirs");
     ASSERT_TRUE(MakeHostHardLink(m_folder + "\\c.lnk", other));
     const HeldFolder folder = HeldFolder::Base(m_folder);
     {
@@ -216,7 +205,6 @@ TEST_F(HeldFolderTest, AHardLinkAtTheNameIsReplacedAndItsOtherNameKeepsItsBytes)
     file.reset();
     EXPECT_EQ("theirs", ReadFile(other));
     EXPECT_EQ("ours", ReadFile(m_folder + "\\c.lnk"));
-    ASSERT_TRUE(DeleteFileA(other.c_str()));
 }
 
 // Linux knows no share modes: a held folder can be moved from there and a link put at its name.
@@ -229,12 +217,12 @@ TEST_F(HeldFolderTest, AHeldFolderSwappedForALinkLeadsNothingToTheLinksTarget) {
     std::string before;
     const FileHandle early = held.NewTemporary(&before);
     ASSERT_TRUE(early);
-    ASSERT_TRUE(SwapForHostLink(m_root + "\\swapped", m_root + "\\moved", m_victim));
+    ASSERT_TRUE(SwapForHostLink(m_root + "\\swapped", m_root + "\\moved", m_victim.path()));
     std::string after;
     const FileHandle late = held.NewTemporary(&after);
     EXPECT_FALSE(held.MoveHere(early.get(), "a.lnk", true));
     EXPECT_FALSE(held.Folder("made"));
-    EXPECT_TRUE(VictimUntouched());
+    EXPECT_TRUE(m_victim.Untouched());
     EXPECT_TRUE(RemoveHostLink(m_root + "\\swapped"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/platform/test_ids.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 namespace {
 struct BoxCase {
@@ -16,7 +17,7 @@ TEST_P(ProgramMessageBox, GetsTheDisplayNameAndTheExclamationIconWhereItHasNone)
     ASSERT_EQ(1u, TestApp().boxes.size());
     EXPECT_EQ(GetParam().expected, TestApp().boxes[0].type);
     EXPECT_EQ("platform_tests", TestApp().boxes[0].caption);
-    EXPECT_EQ("num\xE9ro 2", TestApp().boxes[0].text);
+    EXPECT_EQ(InCodePage(L"num\u00E9ro 2"), TestApp().boxes[0].text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -31,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BoxCase{MB_YESNO | MB_ICONSTOP, MB_YESNO | MB_ICONSTOP}));
 
 TEST(Strings, LoadAsWindows1252BytesAndAMissingOneIsEmpty) {
-    EXPECT_EQ("num\xE9ro 2", LoadResString(IDS_ACCENTED));
+    EXPECT_EQ(InCodePage(L"num\u00E9ro 2"), LoadResString(IDS_ACCENTED));
     EXPECT_EQ("", LoadResString(IDS_ACCENTED + 1));
 }
 

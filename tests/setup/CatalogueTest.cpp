@@ -14,7 +14,7 @@ namespace {
 TEST(Catalogue, HoldsTheThreeTitlesAndTheDemoInOrder) {
     const std::vector<std::string> expected = {
         "title Pimlo: Pimlo, L'Atelier des sciences",
-        "title Zig2: Les Zigotos num\xE9ro 2",
+        InCodePage(L"title Zig2: Les Zigotos num\u00E9ro 2"),
         "title Nessa: Tessa, Le Voyage des saisons",
         "demo Demo: Demo",
     };

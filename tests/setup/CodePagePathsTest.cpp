@@ -3,6 +3,7 @@
 #include "tests/setup/SetupProbe.h"
 #include "tests/support/Registry.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 namespace {
 // The user's Programs folder, as the prefix's shell folders give it, for one test.
@@ -29,32 +30,27 @@ std::wstring LongName(const std::string& path) {
     return GetLongPathNameW(wide, full, MAX_PATH) ? full : L"";
 }
 
-// The ANSI form of a name the code page cannot write is a look-alike ("Lukasz", "??"), another
-// folder: such a Programs folder is given by its 8.3 form, which reaches the real one. One the
-// code page writes comes back as it is.
-TEST_F(ProgramsFolderAt, IsTheRealFolderExactlyOrByItsShortForm) {
-    const struct {
-        const wchar_t* folder;
-        std::string exact;  // empty where only the 8.3 form can name it
-    } cases[] = {
-        {L"C:\\\x0141ukasz Programs", ""},
-        {L"C:\\\x5F20\x4F1F Programs", ""},
-        {L"C:\\Jos\x00E9 Programs", "C:\\Jos\xE9 Programs"},
-        {L"C:\\Plain Programs", "C:\\Plain Programs"},
+// In UTF-8, the setup's code page, every name is written as it is: a user's Programs folder
+// outside the Western European code page is given by its own name, never a look-alike
+// ("Lukasz", "??") nor its 8.3 form.
+TEST_F(ProgramsFolderAt, IsTheRealFolderByItsOwnName) {
+    const wchar_t* const folders[] = {
+        L"C:\\\x0141ukasz Programs",
+        L"C:\\\x5F20\x4F1F Programs",
+        L"C:\\Jos\x00E9 Programs",
+        L"C:\\Plain Programs",
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.exact.empty() ? "a name outside the code page" : c.exact);
-        Use(c.folder);
+    for (const wchar_t* wide : folders) {
+        SCOPED_TRACE(Utf8(wide));
+        Use(wide);
         const std::string folder = ops.GetProgramsFolder();
-        if (!c.exact.empty()) {
-            EXPECT_EQ(c.exact, folder);
-        }
-        EXPECT_TRUE(LongName(folder) == c.folder) << "not the user's folder: " << folder;
+        EXPECT_EQ(Utf8(wide), folder);
+        EXPECT_TRUE(LongName(folder) == wide) << "not the user's folder: " << folder;
     }
 }
 
-// Without the folder there is no 8.3 form either: unavailable, and no look-alike stands in.
-TEST_F(ProgramsFolderAt, IsUnavailableWhenNoExactFormNamesIt) {
+// A Programs folder that is not there is unavailable, and nothing stands in for it.
+TEST_F(ProgramsFolderAt, IsUnavailableWhenItIsNotThere) {
     ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_CURRENT_USER, kUserShellFolders, "Programs",
                                                  std::wstring(L"C:\\\x0141ukasz Missing")));
     EXPECT_EQ("", ops.GetProgramsFolder());

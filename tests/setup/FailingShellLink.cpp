@@ -36,7 +36,9 @@ public:
     HRESULT STDMETHODCALLTYPE GetDescription(LPSTR a, int b) override { return m_link->GetDescription(a, b); }
     HRESULT STDMETHODCALLTYPE SetDescription(LPCSTR a) override { return Fails("SetDescription") ? E_FAIL : m_link->SetDescription(a); }
     HRESULT STDMETHODCALLTYPE GetWorkingDirectory(LPSTR a, int b) override { return m_link->GetWorkingDirectory(a, b); }
-    HRESULT STDMETHODCALLTYPE SetWorkingDirectory(LPCSTR a) override { return m_link->SetWorkingDirectory(a); }
+    HRESULT STDMETHODCALLTYPE SetWorkingDirectory(LPCSTR a) override {
+        return Fails("SetWorkingDirectory") ? E_FAIL : m_link->SetWorkingDirectory(a);
+    }
     HRESULT STDMETHODCALLTYPE GetArguments(LPSTR a, int b) override { return m_link->GetArguments(a, b); }
     HRESULT STDMETHODCALLTYPE SetArguments(LPCSTR a) override { return Fails("SetArguments") ? E_FAIL : m_link->SetArguments(a); }
     HRESULT STDMETHODCALLTYPE GetHotkey(WORD* a) override { return m_link->GetHotkey(a); }

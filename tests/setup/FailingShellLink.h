@@ -10,7 +10,8 @@
 
 class FailingShellLinkClass {
 public:
-    // Setters named here ("SetPath", "SetDescription", "SetIconLocation", "SetArguments") fail
+    // Setters named here ("SetPath", "SetWorkingDirectory", "SetDescription", "SetIconLocation",
+    // "SetArguments") fail
     // with E_FAIL; everything else goes to the real object. "CreateInstance" makes the class
     // give no object, "IPersistFile" or "IPersistStream" the object give no such interface.
     explicit FailingShellLinkClass(std::set<std::string> failing);

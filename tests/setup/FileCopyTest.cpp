@@ -317,6 +317,7 @@ TEST_F(SecondRun, AReplaceHeldForAMomentIsTriedAgainWhileMessagesAreDispatched) 
     const Case cases[] = {
         {"access denied twice", kStatusAccessDenied, 2, CopyOutcome::Copied},
         {"a sharing violation for over a second", kStatusSharingViolation, 6, CopyOutcome::Copied},
+        {"a sharing violation for three seconds", kStatusSharingViolation, 12, CopyOutcome::Copied},
         {"a sharing violation that lasts", kStatusSharingViolation, 1000, CopyOutcome::InUse},
         {"a write-protected disk", kStatusWriteProtected, 1000, CopyOutcome::TargetFailed},
     };

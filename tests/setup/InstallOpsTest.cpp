@@ -287,22 +287,18 @@ TEST_F(ProgramFilesValue, IsUnavailableWhenMissingEmptyTooLongOrNotAString) {
     SetString(tooLong);
     EXPECT_EQ(ERROR_MORE_DATA, ops.GetProgramFilesDir(out));
 }
-// A value the code page cannot write is taken by its 8.3 form, which names the real folder, and
-// without one (the folder is not there) it is unavailable: never its look-alike "C:\Programy Lodz".
-TEST_F(ProgramFilesValue, OutsideTheCodePageIsTheRealFolderByItsShortFormOrUnavailable) {
+// A value outside the Western European code page is the machine's folder in UTF-8, exactly,
+// whether it is there yet or not: never its look-alike "C:\Programy Lodz", nor its 8.3 form.
+TEST_F(ProgramFilesValue, OutsideTheWesternCodePageIsTheMachinesFolderExactly) {
     const std::wstring folder = L"C:\\Programy \x0141\x00F3" L"d\x017A";
     ASSERT_EQ(ERROR_SUCCESS, WriteRegistryString(HKEY_LOCAL_MACHINE, kKey, "ProgramFilesDir", folder));
     std::string out = "sentinel";
-    EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, ops.GetProgramFilesDir(out));
-    EXPECT_EQ("sentinel", out);
+    EXPECT_EQ(ERROR_SUCCESS, ops.GetProgramFilesDir(out));
+    EXPECT_EQ(Utf8(folder), out);
 
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    const LONG rc = ops.GetProgramFilesDir(out);
-    wchar_t wide[MAX_PATH] = L"", full[MAX_PATH] = L"";
-    MultiByteToWideChar(CP_ACP, 0, out.c_str(), -1, wide, MAX_PATH);
-    GetLongPathNameW(wide, full, MAX_PATH);
+    const bool named = IsDirectory(out);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(ERROR_SUCCESS, rc);
-    EXPECT_TRUE(folder == full) << "not the machine's folder: " << out;
+    EXPECT_TRUE(named) << "the ANSI functions do not reach the folder by " << out;
 }
 }  // namespace

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <set>
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -7,7 +9,9 @@
 #include "install/Catalogue.h"
 #include "install/UninstallEntry.h"
 #include "res/resource.h"
+#include "install/PathText.h"
 #include "tests/setup/ShortcutFixture.h"
+#include "tests/support/DeskShell.h"
 #include "tests/support/ImportSlot.h"
 #include "tests/support/NativeCalls.h"
 #include "tests/support/Texts.h"
@@ -15,11 +19,12 @@
 
 // Not declared for the system version the program is built for; every version since has it.
 extern "C" WINBASEAPI UINT WINAPI GetErrorMode(void);
-extern "C" void* g_setSecuritySlot __asm__("__imp__SetSecurityInfo@28");
 // The import slot the level checks read where a folder is through.
 extern "C" void* g_finalPathSlot __asm__("__imp__GetFinalPathNameByHandleW@16");
 // The import slot the program's file openings go through.
 extern "C" void* g_createFileSlot __asm__("__imp__CreateFileA@28");
+extern "C" void* g_getFolderPathSlot __asm__("__imp__SHGetFolderPathW@20");
+extern "C" void* g_impersonateSlot __asm__("__imp__ImpersonateLoggedOnUser@4");
 
 namespace {
 // The whole run behind OK, with every folder it uses in the test's own directory. It notes the
@@ -172,7 +177,7 @@ TEST_F(InstallationRun, GivesTheWaitNoticeTheKeyboardFocusOnceItsMessagesAreDisp
     EXPECT_TRUE(run.noticeHasFocus);
 }
 
-// The folders the run makes, each with the DACL it was given ("none" without a descriptor).
+// The folders the run makes, each with the owner and DACL it was given ("none" without a descriptor).
 NtCreateFileFn g_realCreateFile = nullptr;
 std::vector<std::string> g_madeFolders;
 LONG WINAPI RecordedCreateFile(HANDLE* file, ACCESS_MASK access, void* attributes, void* status,
@@ -189,16 +194,13 @@ LONG WINAPI RecordedCreateFile(HANDLE* file, ACCESS_MASK access, void* attribute
     if (object.security && GetSecurityDescriptorDacl(object.security, &present, &list, &defaulted) && present) {
         char* text = nullptr;
         if (ConvertSecurityDescriptorToStringSecurityDescriptorA(object.security, SDDL_REVISION_1,
-                                                                 DACL_SECURITY_INFORMATION, &text, nullptr))
+                                                                 OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                                                 &text, nullptr))
             dacl = text;
         LocalFree(text);
     }
     g_madeFolders.push_back(PathBelow(object) + " " + dacl);
     return result;
-}
-
-DWORD WINAPI RefusedSetSecurityInfo(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL) {
-    return ERROR_ACCESS_DENIED;
 }
 
 // Without a program-files folder the root is made on the Windows drive, where every user could
@@ -213,21 +215,18 @@ TEST_F(InstallationRun, ARootOutsideProgramFilesIsMadeForAdministratorsOnly) {
         Run(0);
     }
     ASSERT_FALSE(g_madeFolders.empty());
-    EXPECT_EQ(dir + "\\Quenvik D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)", g_madeFolders.front());
+    EXPECT_EQ(dir + "\\Quenvik O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)", g_madeFolders.front());
     EXPECT_EQ(std::vector<std::string>{LoadResString(IDS_START_MENU_HINT)}, BoxTexts());
     EXPECT_EQ("Pimlo program", ReadFile(dir + "\\Quenvik\\Pimlo\\Pimlo.exe"));
 }
 
-// A root already there, which Wine says a user owns, and that cannot be given to administrators:
-// told once, no title goes there; the demo, which runs from the medium, keeps its shortcut.
-TEST_F(InstallationRun, ARootThatCannotBeMadeForAdministratorsOnlyGetsNoTitle) {
+// A root already there, which Wine says its user owns, as it says of every file: told once, no
+// title goes there nor gets a button; the demo, which runs from the medium, keeps its shortcut.
+TEST_F(InstallationRun, ARootMadeBeforeTheRunGetsNoTitle) {
     run.programFiles.clear();
     run.windowsDrive = dir;
     ASSERT_TRUE(CreateDirectoryA((dir + "\\Quenvik").c_str(), nullptr));
-    {
-        ImportSwap set(g_setSecuritySlot, reinterpret_cast<void*>(&RefusedSetSecurityInfo));
-        Run(0);
-    }
+    Run(0);
     EXPECT_EQ((std::vector<std::string>{FolderWritable(dir + "\\Quenvik"), LoadResString(IDS_START_MENU_HINT)}),
               BoxTexts());
     EXPECT_EQ(std::vector<std::string>{}, ListFolder(dir + "\\Quenvik"));
@@ -338,6 +337,170 @@ TEST_F(InstallationRun, OpensTheNextTitlesProgramBeforeTheShortcutOfTheOneBefore
         const std::string next = paths::ProgramFile(run.sourceRoot, kCatalogue[i + 1].folder);
         EXPECT_EQ(1, std::count(g_opened.begin(), g_opened.end(), next)) << next;
         EXPECT_LT(at(next), at("shortcut " + TitleName(kCatalogue[i].folder))) << kCatalogue[i].folder;
+    }
+}
+
+// The person at the desk as another account than the setup's, whose Programs folder is elsewhere:
+// what the shell answers for that account's token, and what the run made or opened, and whether
+// the thread making it acted as that account then. Wine runs one user, so the account's folder is
+// a folder of the test's own, answered for the shell's token only.
+std::wstring g_deskPrograms;
+const DeskShell* g_deskShell = nullptr;
+std::vector<std::string> g_folderQueries;
+std::vector<HANDLE> g_impersonated;
+struct Touched {
+    std::string path;
+    bool asUser;
+};
+std::mutex g_touchedLock;
+std::vector<Touched> g_touched;
+CreateFileFn g_realOpen = nullptr;
+using ImpersonateFn = BOOL(WINAPI*)(HANDLE);
+ImpersonateFn g_realImpersonate = nullptr;
+
+bool ActsAsAnother() {
+    HANDLE token = nullptr;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) return false;
+    CloseHandle(token);
+    return true;
+}
+
+void Touch(LPCSTR path) {
+    const std::lock_guard<std::mutex> lock(g_touchedLock);
+    g_touched.push_back({path, ActsAsAnother()});
+}
+
+HRESULT WINAPI DeskFolderPath(HWND, int folder, HANDLE token, DWORD, LPWSTR path) {
+    const bool desk = token && token == g_deskShell->Token();
+    g_folderQueries.push_back(std::to_string(folder) + (desk ? " desk" : " other"));
+    if (folder != CSIDL_PROGRAMS || !desk) return E_FAIL;
+    lstrcpynW(path, g_deskPrograms.c_str(), MAX_PATH);
+    return S_OK;
+}
+
+BOOL WINAPI NotedImpersonation(HANDLE token) {
+    g_impersonated.push_back(token);
+    return g_realImpersonate(token);
+}
+
+NtCreateFileFn g_realNtOpen = nullptr;
+LONG WINAPI TouchedNtCreateFile(HANDLE* file, ACCESS_MASK access, void* attributes, void* status,
+                                LARGE_INTEGER* allocation, ULONG fileAttributes, ULONG share, ULONG disposition,
+                                ULONG options, void* extended, ULONG extendedSize) {
+    const auto& object = *static_cast<NtObject*>(attributes);
+    if (object.root) Touch(PathBelow(object).c_str());
+    return g_realNtOpen(file, access, attributes, status, allocation, fileAttributes, share, disposition, options,
+                        extended, extendedSize);
+}
+
+NtSetInformationFileFn g_realSetInformation = nullptr;
+LONG WINAPI TouchedSetInformation(HANDLE file, void* status, void* information, ULONG size, int informationClass) {
+    if (informationClass == kNtRenameClass) Touch(PathBelow(*static_cast<NtRename*>(information)).c_str());
+    return g_realSetInformation(file, status, information, size, informationClass);
+}
+
+HANDLE WINAPI TouchedCreateFile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flags, HANDLE model) {
+    Touch(name);
+    return g_realOpen(name, access, share, security, disposition, flags, model);
+}
+
+bool Below(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '\\';
+}
+
+// Over the shoulder: the shortcuts go into the Programs folder of the person at the desk, asked
+// for with the shell's token, and every folder and shortcut there is made as that person; the
+// titles' files in program files are copied as the setup's own account, and the thread acts as
+// itself again once the run is done. Each entry records the menu folder it got for the remover.
+TEST_F(InstallationRun, MakesTheShortcutsAsThePersonAtTheDeskInTheirProgramsFolder) {
+    const std::string desk = dir + "\\desk\\Programs";
+    ASSERT_TRUE(CreateDirectoryA((dir + "\\desk").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(desk.c_str(), nullptr));
+    g_deskPrograms.assign(desk.begin(), desk.end());
+    const std::string own = pathtext::ProgramsMenuFolder();
+    ASSERT_FALSE(own.empty());
+    ASSERT_FALSE(Exists(own + "\\Quenvik"));
+    // The setup's own lookup, not the test's folder.
+    run.programs = nullptr;
+    g_folderQueries.clear();
+    g_impersonated.clear();
+    g_touched.clear();
+    {
+        DeskShell shell;
+        g_deskShell = &shell;
+        ImportSwap folders(g_getFolderPathSlot, reinterpret_cast<void*>(&DeskFolderPath));
+        ImportSwap impersonate(g_impersonateSlot, reinterpret_cast<void*>(&NotedImpersonation));
+        g_realImpersonate = reinterpret_cast<ImpersonateFn>(impersonate.real());
+        ImportSwap create(g_ntCreateFileSlot, reinterpret_cast<void*>(&TouchedNtCreateFile));
+        g_realNtOpen = reinterpret_cast<NtCreateFileFn>(create.real());
+        ImportSwap rename(g_ntSetInformationFileSlot, reinterpret_cast<void*>(&TouchedSetInformation));
+        g_realSetInformation = reinterpret_cast<NtSetInformationFileFn>(rename.real());
+        ImportSwap open(g_createFileSlot, reinterpret_cast<void*>(&TouchedCreateFile));
+        g_realOpen = reinterpret_cast<CreateFileFn>(open.real());
+        Run(0);
+        ASSERT_TRUE(shell.Token()) << "the run did not look for the person at the desk";
+        for (HANDLE token : g_impersonated) EXPECT_EQ(shell.Token(), token) << "acted as someone else";
+    }
+    EXPECT_FALSE(ActsAsAnother()) << "the thread still acts as the person at the desk";
+    EXPECT_EQ(std::vector<std::string>(kEntryCount, std::to_string(CSIDL_PROGRAMS) + " desk"), g_folderQueries);
+    EXPECT_EQ(std::vector<std::string>{LoadResString(IDS_START_MENU_HINT)}, BoxTexts());
+    EXPECT_FALSE(Exists(own + "\\Quenvik")) << "a shortcut went into the setup's own account's menu";
+    // Everything there made or opened as the person at the desk, nothing else: not the titles'
+    // files, not the medium's, not the remover.
+    std::set<std::string> asUser;
+    for (const Touched& t : g_touched) {
+        const bool theirs = t.path == desk || Below(t.path, desk);
+        EXPECT_EQ(theirs, t.asUser) << t.path;
+        if (theirs && t.asUser) asUser.insert(t.path);
+    }
+    for (const CatalogueEntry& e : kCatalogue) {
+        const std::string name = e.copyFiles ? LoadResString(e.displayNameId) : e.fixedName;
+        const std::string menuFolder = desk + "\\Quenvik\\" + name + "\\";
+        EXPECT_TRUE(Exists(menuFolder + name + ".Lnk")) << menuFolder;
+        for (const std::string& made : {desk + "\\Quenvik", menuFolder.substr(0, menuFolder.size() - 1), menuFolder + name + ".Lnk"})
+            EXPECT_EQ(1u, asUser.count(made)) << made << " was not made as the person at the desk";
+        uninstall::Entry entry;
+        if (!e.copyFiles) continue;
+        ASSERT_TRUE(uninstall::ReadEntry(e.folder, &entry)) << e.folder;
+        EXPECT_EQ(menuFolder, entry.menuFolder);
+        EXPECT_EQ(std::string(e.folder) + " program", ReadFile(paths::ProgramFile(run.programFiles + "\\Quenvik\\", e.folder)));
+    }
+}
+
+BOOL WINAPI RefusedImpersonation(HANDLE) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+// Where the person at the desk cannot be taken on, nothing is made in their Start menu, nor in the
+// setup's own account's instead: each entry is told once, as a menu folder that cannot be made,
+// and its title is installed and listed with no menu folder.
+TEST_F(InstallationRun, MakesNoShortcutAnywhereWhenThePersonAtTheDeskCannotBeTakenOn) {
+    const std::string desk = dir + "\\desk\\Programs";
+    ASSERT_TRUE(CreateDirectoryA((dir + "\\desk").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(desk.c_str(), nullptr));
+    g_deskPrograms.assign(desk.begin(), desk.end());
+    const std::string own = pathtext::ProgramsMenuFolder();
+    run.programs = nullptr;
+    {
+        DeskShell shell;
+        g_deskShell = &shell;
+        ImportSwap folders(g_getFolderPathSlot, reinterpret_cast<void*>(&DeskFolderPath));
+        ImportSwap impersonate(g_impersonateSlot, reinterpret_cast<void*>(&RefusedImpersonation));
+        Run(0);
+    }
+    std::vector<std::string> told(kEntryCount, kShortcutFailed);
+    told.push_back(LoadResString(IDS_START_MENU_HINT));
+    EXPECT_EQ(told, BoxTexts());
+    EXPECT_EQ(std::vector<std::string>{}, ListFolder(desk));
+    EXPECT_FALSE(Exists(own + "\\Quenvik"));
+    for (const CatalogueEntry& e : kCatalogue) {
+        if (!e.copyFiles) continue;
+        uninstall::Entry entry;
+        entry.menuFolder = "unset";
+        ASSERT_TRUE(uninstall::ReadEntry(e.folder, &entry)) << e.folder;
+        EXPECT_EQ("", entry.menuFolder) << e.folder;
     }
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "install/PathText.h"
 #include "res/resource.h"
 #include "tests/setup/ShortcutFixture.h"
 #include "tests/support/Texts.h"
@@ -218,19 +219,45 @@ INSTANTIATE_TEST_SUITE_P(
                     Cause{"ProgramMissingThenIconHeldOpen", false, true, true, false, false, Unreadable}),
     [](const testing::TestParamInfo<Cause>& info) { return std::string(info.param.name); });
 
-// A shortcut path of `length` characters: the Programs folder and a display name that make it.
-class ShortcutPathOf : public OneEntryMedium, public testing::WithParamInterface<std::size_t> {};
+// A shortcut path of `length` characters in `letter`, which UTF-8 writes in one, two or three
+// bytes: the limit counts characters.
+struct ShortcutPath {
+    std::size_t length;
+    const wchar_t* letter;
+    const char* name;
+    friend void PrintTo(const ShortcutPath& path, std::ostream* out) { *out << path.name; }
+};
+class ShortcutPathOf : public OneEntryMedium, public testing::WithParamInterface<ShortcutPath> {
+protected:
+    // `count` letters.
+    static std::wstring Letters(std::size_t count) {
+        std::wstring letters;
+        for (std::size_t i = 0; i < count; ++i) letters += GetParam().letter;
+        return letters;
+    }
+    // A folder of `length` characters under the test's folder, made level by level in folders of
+    // at most 60 letters: the host names a file in at most 255 bytes.
+    std::string FolderOf(std::size_t length) const {
+        std::wstring folder = WideOf(dir) + L"\\Start";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        while (folder.size() < length) {
+            const std::size_t left = length - folder.size();
+            if (left == 1) folder += L"x";
+            else folder += L"\\" + Letters(left - 1 < 60 ? left - 1 : 60);
+            CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr);
+        }
+        return Utf8(folder);
+    }
+};
 
 TEST_P(ShortcutPathOf, IsWrittenUpTo259CharactersAndRefusedPast) {
-    const std::size_t length = GetParam();
-    const bool fits = length <= MAX_PATH - 1;
-    // The link is Programs\Quenvik\T\T.Lnk: 14 characters beside the folder and twice the name.
-    programs = dir + "\\Start";
-    if ((length - 14 - programs.size()) % 2) programs += "x";
-    ASSERT_TRUE(CreateDirectoryA(programs.c_str(), nullptr));
-    const std::string name((length - 14 - programs.size()) / 2, 't');
+    const std::size_t length = GetParam().length;
+    const bool fits = length <= kMaxPathChars;
+    // The link is Programs\Quenvik\T\T.Lnk with a name of 20 letters: 54 characters beside the folder.
+    const std::string name = Utf8(Letters(20));
+    programs = FolderOf(length - 54);
     const std::string link = programs + "\\Quenvik\\" + name + "\\" + name + ".Lnk";
-    ASSERT_EQ(length, link.size());
+    ASSERT_EQ(length, pathtext::PathChars(link));
 
     const std::string program = ops.InstallTitle(source, install, "Pimlo", name, TRUE);
     Link saved;
@@ -242,17 +269,22 @@ TEST_P(ShortcutPathOf, IsWrittenUpTo259CharactersAndRefusedPast) {
 
     // The shortcut operation holds the same limit itself, told as a link step that failed.
     TestApp().boxes.clear();
-    const std::string direct = dir + "\\" + std::string(length - dir.size() - 5, 'd') + ".Lnk";
-    ASSERT_EQ(length, direct.size());
+    const std::string direct = FolderOf(length - 25) + "\\" + name + ".Lnk";
+    ASSERT_EQ(length, pathtext::PathChars(direct));
     ops.CreateShortcutAt("Direct", program, direct, "", "");
     EXPECT_EQ(fits, Exists(direct));
     EXPECT_EQ(fits ? std::vector<std::string>{} : std::vector<std::string>{kShortcutFailed}, BoxTexts());
 }
 
-INSTANTIATE_TEST_SUITE_P(InstallTitle, ShortcutPathOf, testing::Values(258u, 259u, 260u, 300u),
-                         [](const testing::TestParamInfo<std::size_t>& info) {
-                             return std::to_string(info.param) + "Characters";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    InstallTitle, ShortcutPathOf,
+    testing::Values(ShortcutPath{258, L"t", "258Characters"}, ShortcutPath{259, L"t", "259Characters"},
+                    ShortcutPath{260, L"t", "260Characters"}, ShortcutPath{300, L"t", "300Characters"},
+                    ShortcutPath{259, L"\u00E9", "259AccentedCharacters"},
+                    ShortcutPath{260, L"\u00E9", "260AccentedCharacters"},
+                    ShortcutPath{259, L"\u5F20", "259ChineseCharacters"},
+                    ShortcutPath{260, L"\u5F20", "260ChineseCharacters"}),
+    [](const testing::TestParamInfo<ShortcutPath>& info) { return std::string(info.param.name); });
 
 // A file on the medium whose path passes 259 characters is not read, even where it exists.
 TEST_F(InstallTitle, ASourceFilePast259CharactersIsNotRead) {

@@ -4,6 +4,7 @@
 #include "install/UninstallEntry.h"
 #include "tests/setup/ShortcutFixture.h"
 #include "tests/support/Texts.h"
+#include "tests/support/VictimFolder.h"
 
 namespace {
 struct Linked {
@@ -19,32 +20,29 @@ class LinkedMenu : public OneEntryMedium, public testing::WithParamInterface<Lin
 protected:
     void SetUp() override {
         OneEntryMedium::SetUp();
-        victim = dir + "\\victim";
-        ASSERT_TRUE(CreateDirectoryA(victim.c_str(), nullptr));
-        ASSERT_TRUE(CreateDirectoryA((victim + "\\folder").c_str(), nullptr));
-        WriteFile(victim + "\\folder\\keep.txt", "theirs");
-        WriteFile(victim + "\\file.Lnk", "theirs");
-        link = programs + "\\" + GetParam().link;
+        ASSERT_TRUE(victim.made());
+        victim.Write("folder\\keep.txt", "theirs");
+        victim.Write("file.Lnk", "theirs");
+        const std::string link = programs + "\\" + GetParam().link;
         // The levels above the link are the setup's own, from an earlier run.
         for (std::size_t at = link.find('\\', programs.size() + 1); at != std::string::npos; at = link.find('\\', at + 1))
             CreateDirectoryA(link.substr(0, at).c_str(), nullptr);
-        ASSERT_TRUE(MakeHostLink(link, victim + "\\" + GetParam().target)) << link;
+        ASSERT_TRUE(victim.Link(link, GetParam().target));
     }
     void TearDown() override {
-        EXPECT_TRUE(RemoveHostLink(link));
+        EXPECT_TRUE(victim.Unlink());
         OneEntryMedium::TearDown();
+        EXPECT_TRUE(victim.Untouched()) << "cleaning up went through a link";
     }
-    std::string victim, link;
+
+    VictimFolder victim{TempFolder() + "linked-menu-victim"};
 };
 
 TEST_P(LinkedMenu, IsLeftAloneToldOnceAndTheTitleIsInstalledAndListed) {
     const std::string name = "Pimlo title";
     ops.InstallTitle(source, install, "Pimlo", name, TRUE);
     EXPECT_EQ(std::vector<std::string>{kShortcutFailed}, BoxTexts());
-    EXPECT_EQ((std::vector<std::string>{"file.Lnk", "folder"}), ListFolder(victim));
-    EXPECT_EQ(std::vector<std::string>{"keep.txt"}, ListFolder(victim + "\\folder"));
-    EXPECT_EQ("theirs", ReadFile(victim + "\\folder\\keep.txt"));
-    EXPECT_EQ("theirs", ReadFile(victim + "\\file.Lnk"));
+    EXPECT_TRUE(victim.Untouched());
     EXPECT_EQ("program one", ReadFile(install + "Pimlo\\Pimlo.exe"));
     uninstall::Entry entry;
     entry.menuFolder = "unset";

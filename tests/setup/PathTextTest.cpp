@@ -6,6 +6,7 @@
 #include <string>
 
 #include "install/PathText.h"
+#include "tests/support/Texts.h"
 
 namespace {
 // What the fake system readers report, for one case at a time.
@@ -27,9 +28,23 @@ DWORD ReadLikeTheSystem(DWORD size, Char* buffer) {
 std::wstring PathOf(std::size_t length) { return L"C:\\" + std::wstring(length - 3, L'd'); }
 std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), wide.end()); }
 
+// A path of `length` characters (UTF-16 code units, as the system counts them) in letters that
+// UTF-8 writes in two, three and four bytes, the last a surrogate pair of two characters.
+std::wstring MultibytePathOf(std::size_t length) {
+    const wchar_t* const letters[] = {L"\u00E9", L"\u5F20", L"\xD83D\xDE00"};
+    std::wstring path = L"C:\\";
+    for (std::size_t i = 0; path.size() < length; ++i) {
+        const std::wstring letter = letters[i % 3];
+        path += path.size() + letter.size() <= length ? letter : L"d";
+    }
+    return path;
+}
+
 class PathReaders : public testing::TestWithParam<std::size_t> {
 protected:
     void SetUp() override {
+        // In the code page the setup's manifest asks for, as the setup runs.
+        ASSERT_EQ(UINT{CP_UTF8}, GetACP());
         g_path = PathOf(GetParam());
         g_fails = false;
     }
@@ -41,12 +56,24 @@ TEST_P(PathReaders, ADirectoryIsReadWholeAtAnyLength) {
     EXPECT_EQ(Narrow(g_path), pathtext::ReadDirectory(&ReadLikeTheSystem<char>, &ReadLikeTheSystem<wchar_t>));
 }
 
+// The limit is in characters, however many bytes UTF-8 takes for them: a path of 259 is taken
+// whole, one of 260 refused, never cut.
 TEST_P(PathReaders, AnExactPathIsGivenUpTo259Characters) {
-    const std::string expected = GetParam() <= pathtext::kMaxPathChars ? Narrow(g_path) : "";
-    EXPECT_EQ(expected, pathtext::ExactAnsi(g_path.c_str()));
-    // A letter the code page lacks, at the end of a path that would otherwise fit.
-    const std::wstring polish = g_path.substr(0, g_path.size() - 1) + L"\x0141";
-    EXPECT_EQ("", pathtext::ExactAnsi(polish.c_str()));
+    const bool fits = GetParam() <= kMaxPathChars;
+    EXPECT_EQ(fits ? Narrow(g_path) : "", pathtext::ExactAnsi(g_path.c_str()));
+    const std::wstring multibyte = MultibytePathOf(GetParam());
+    ASSERT_EQ(GetParam(), multibyte.size());
+    EXPECT_EQ(fits ? Utf8(multibyte) : "", pathtext::ExactAnsi(multibyte.c_str()));
+    for (const std::string& path : {Narrow(g_path), Utf8(multibyte)}) {
+        EXPECT_EQ(GetParam(), pathtext::PathChars(path));
+        EXPECT_EQ(fits, pathtext::Fits(path));
+    }
+}
+
+// Half a surrogate pair is the one thing UTF-8 cannot write: such a path is none.
+TEST(PathText, APathWithHalfASurrogatePairIsNone) {
+    EXPECT_EQ("", pathtext::ExactAnsi(L"C:\\Jeux \xD83D Quenvik"));
+    EXPECT_EQ("", pathtext::ExactAnsi(L"C:\\Jeux \xDE00"));
 }
 
 // GetModuleFileNameW's rule: the length when it fits with its terminator, else cut to fit and
@@ -89,8 +116,8 @@ TEST(PathText, ADirectoryTheWideReaderFailsIsEmpty) {
 }
 
 // The second conversion, into the path itself, must give what the first promised: fewer bytes,
-// or a default character put in, would be another name.
-enum class Second { AsTheSystem, Shorter, Defaulted };
+// or none, would be another name.
+enum class Second { AsTheSystem, Shorter, Failed };
 Second g_second = Second::AsTheSystem;
 
 int WINAPI ConvertWithSecond(UINT page, DWORD flags, LPCWCH wide, int count, LPSTR out, int size, LPCCH fallback,
@@ -98,16 +125,16 @@ int WINAPI ConvertWithSecond(UINT page, DWORD flags, LPCWCH wide, int count, LPS
     const int n = WideCharToMultiByte(page, flags, wide, count, out, size, fallback, defaulted);
     if (!out) return n;
     if (g_second == Second::Shorter) return n - 1;
-    if (g_second == Second::Defaulted && defaulted) *defaulted = TRUE;
+    if (g_second == Second::Failed) return 0;
     return n;
 }
 
 TEST(PathText, AnExactPathHoldsOnlyWhenTheSecondConversionAgrees) {
-    const std::wstring path = PathOf(259);
+    const std::wstring path = MultibytePathOf(259);
     const struct {
         Second second;
         std::string expected;
-    } cases[] = {{Second::AsTheSystem, Narrow(path)}, {Second::Shorter, ""}, {Second::Defaulted, ""}};
+    } cases[] = {{Second::AsTheSystem, Utf8(path)}, {Second::Shorter, ""}, {Second::Failed, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.second));
         g_second = c.second;

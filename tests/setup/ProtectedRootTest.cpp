@@ -1,15 +1,18 @@
-// An install root outside program files: made for administrators only, or taken only once it
-// and ours in it are so. Wine keeps no DACL on files (what is set reads back as its default), so
-// the system's security calls are held at their import slots: what they are given, and what they
-// answer for each object.
+// An install root outside program files: made in one step for administrators only, or used only
+// when it and all it holds are administrators' alone; never taken over. Wine keeps no owner or
+// DACL on files (every object reads back as its user's), so the system's security calls are held
+// at their import slots: what the root is made with, what they answer for each object, and that
+// nothing is ever set.
 
 #include <gtest/gtest.h>
 
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "install/AdminOnly.h"
@@ -21,24 +24,26 @@
 
 extern "C" void* g_getSecuritySlot __asm__("__imp__GetSecurityInfo@32");
 extern "C" void* g_setSecuritySlot __asm__("__imp__SetSecurityInfo@28");
+extern "C" void* g_setNamedSecuritySlot __asm__("__imp__SetNamedSecurityInfoA@28");
+extern "C" void* g_adjustPrivilegesSlot __asm__("__imp__AdjustTokenPrivileges@24");
 
 namespace {
 using Texts = std::vector<std::string>;
 
 constexpr char kFolder[] = "protected-root";
-// What the root is made with, and what a repair gives: Administrators and SYSTEM full control,
+// What the root is made with: owned by Administrators; Administrators and SYSTEM full control,
 // Users read and execute, for all inside, nothing inherited.
-constexpr char kOnlyAdministrators[] = "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
+constexpr char kMadeWith[] = "O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
 constexpr char kUser[] = "S-1-5-21-1-2-3-1001";
-constexpr char kAdministrators[] = "S-1-5-32-544";
+const std::string kCleanDacl = "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
+const std::string kAdministrators = "O:BA" + kCleanDacl;
 
-// The system as the test has it: a descriptor for some objects (by their path below the test's
-// folder), Administrators' own for the rest; and what was asked of it.
+// The system as the test has it: an owner and DACL for each object, by its path below the
+// test's folder ("Quenvik\Pimlo"), Administrators' own for the rest; and what was asked of it.
 struct System {
     std::map<std::string, std::string> descriptors;
-    DWORD setError = ERROR_SUCCESS;
     NtCreateFileFn realCreate = nullptr;
-    Texts made, sets;
+    Texts made, asked, sets;
 } g_system;
 
 // The path of the object open at `handle` below the test's folder, as "Quenvik\Pimlo".
@@ -53,14 +58,10 @@ std::string Below(HANDLE handle) {
     return at == std::string::npos ? full : full.substr(at + sizeof kFolder + 1);
 }
 
-std::string DaclText(PACL dacl, bool isProtected) {
-    SECURITY_DESCRIPTOR descriptor;
-    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-    SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE);
-    if (isProtected) SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+std::string DescriptorText(PSECURITY_DESCRIPTOR descriptor) {
     char* text = nullptr;
-    if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(&descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
-                                                              &text, nullptr))
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(
+            descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr))
         return "?";
     const std::string kept = text;
     LocalFree(text);
@@ -74,18 +75,11 @@ LONG WINAPI RecordedCreateFile(HANDLE* file, ACCESS_MASK access, void* attribute
                                             disposition, options, extended, extendedSize);
     const auto& object = *static_cast<NtObject*>(attributes);
     if (result >= 0 && static_cast<NtStatusBlock*>(status)->information == kNtCreated) {
-        std::string entry = std::string(PathBelow(object)).substr(PathBelow(object).rfind('\\') + 1) + " ";
-        if (!object.security) {
-            entry += "with no descriptor";
-        } else {
-            BOOL present = FALSE, defaulted = FALSE;
-            PACL dacl = nullptr;
-            SECURITY_DESCRIPTOR_CONTROL control = 0;
-            DWORD revision = 0;
-            GetSecurityDescriptorDacl(object.security, &present, &dacl, &defaulted);
-            GetSecurityDescriptorControl(object.security, &control, &revision);
-            entry += present ? DaclText(dacl, control & SE_DACL_PROTECTED) : "with no DACL";
-        }
+        const std::string path = PathBelow(object);
+        std::string entry = path.substr(path.rfind('\\') + 1) + " ";
+        entry += object.security ? DescriptorText(object.security) : "with no descriptor";
+        // OBJ_INHERIT
+        if (object.attributes & 0x2) entry += ", handle inherited";
         g_system.made.push_back(entry);
     }
     return result;
@@ -93,48 +87,85 @@ LONG WINAPI RecordedCreateFile(HANDLE* file, ACCESS_MASK access, void* attribute
 
 DWORD WINAPI AnsweredGetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID* owner, PSID* group,
                                      PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor) {
-    const auto found = g_system.descriptors.find(Below(handle));
-    const std::string text =
-        found != g_system.descriptors.end() ? found->second : std::string("O:BA") + kOnlyAdministrators;
+    const std::string object = Below(handle);
+    g_system.asked.push_back(object);
+    const auto found = g_system.descriptors.find(object);
+    const std::string text = found != g_system.descriptors.end() ? found->second : kAdministrators;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(text.c_str(), SDDL_REVISION_1, descriptor, nullptr))
         return GetLastError();
     BOOL present = FALSE, defaulted = FALSE;
-    if (owner) GetSecurityDescriptorOwner(*descriptor, owner, &defaulted);
+    if (owner && !GetSecurityDescriptorOwner(*descriptor, owner, &defaulted)) *owner = nullptr;
     if (group) *group = nullptr;
     if (sacl) *sacl = nullptr;
     if (dacl && (!GetSecurityDescriptorDacl(*descriptor, &present, dacl, &defaulted) || !present)) *dacl = nullptr;
     return ERROR_SUCCESS;
 }
 
-DWORD WINAPI RecordedSetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE, SECURITY_INFORMATION what, PSID owner, PSID,
-                                     PACL dacl, PACL) {
-    const std::string object = Below(handle);
-    if (what & OWNER_SECURITY_INFORMATION) {
-        char* sid = nullptr;
-        ConvertSidToStringSidA(owner, &sid);
-        g_system.sets.push_back(object + " owner " + (sid ? sid : "?"));
-        LocalFree(sid);
+DWORD WINAPI RecordedSetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL) {
+    g_system.sets.push_back("SetSecurityInfo " + Below(handle));
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI RecordedSetNamedSecurityInfo(LPSTR name, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL) {
+    g_system.sets.push_back(std::string("SetNamedSecurityInfoA ") + name);
+    return ERROR_SUCCESS;
+}
+
+BOOL WINAPI RecordedAdjustPrivileges(HANDLE, BOOL, PTOKEN_PRIVILEGES, DWORD, PTOKEN_PRIVILEGES, PDWORD) {
+    g_system.sets.push_back("AdjustTokenPrivileges");
+    return TRUE;
+}
+
+// Whether the process's token holds the privilege that lets it take any object's owner, enabled:
+// whatever the panel starts would inherit it.
+bool TakeOwnershipEnabled() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    LUID luid{};
+    BYTE buffer[4096];
+    DWORD size = 0;
+    const bool read = LookupPrivilegeValueA(nullptr, SE_TAKE_OWNERSHIP_NAME, &luid) &&
+                      GetTokenInformation(token, TokenPrivileges, buffer, sizeof buffer, &size);
+    CloseHandle(token);
+    if (!read) return false;
+    const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer);
+    for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
+        const LUID_AND_ATTRIBUTES& p = privileges->Privileges[i];
+        if (p.Luid.LowPart == luid.LowPart && p.Luid.HighPart == luid.HighPart)
+            return (p.Attributes & SE_PRIVILEGE_ENABLED) != 0;
     }
-    if (what & DACL_SECURITY_INFORMATION)
-        g_system.sets.push_back(object + " " + DaclText(dacl, what & PROTECTED_DACL_SECURITY_INFORMATION));
-    return g_system.setError;
+    return false;
+}
+
+void DisableTakeOwnership() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) return;
+    TOKEN_PRIVILEGES off{1, {{{0, 0}, 0}}};
+    if (LookupPrivilegeValueA(nullptr, SE_TAKE_OWNERSHIP_NAME, &off.Privileges[0].Luid))
+        AdjustTokenPrivileges(token, FALSE, &off, 0, nullptr, nullptr);
+    CloseHandle(token);
 }
 
 struct RootCase {
     const char* name;
     // What is there before the run, below the test's folder ("\" ends a folder).
     Texts there;
+    // Files there that are hard links to a file outside the root, which is made first.
+    std::vector<std::pair<std::string, std::string>> links;
     std::map<std::string, std::string> descriptors;
-    DWORD setError;
-    // What the system is asked to make and to set, and whether the root is taken.
-    Texts made, sets;
-    bool taken;
+    // Whether the root is used; when it is not, the object whose answer refused it.
+    bool used;
+    const char* refusedAt;
 };
+
+void PrintTo(const RootCase& c, std::ostream* os) { *os << c.name; }
 
 class ProtectedRoot : public testing::TestWithParam<RootCase> {
 protected:
     void SetUp() override {
         TestApp().boxes.clear();
+        DisableTakeOwnership();
+        ASSERT_FALSE(TakeOwnershipEnabled());
         dir = FreshTempDir(kFolder);
         root = dir + "\\Quenvik\\";
         for (const std::string& item : GetParam().there) {
@@ -144,57 +175,95 @@ protected:
             else
                 WriteFile(path, "ours");
         }
-        g_system = System{GetParam().descriptors, GetParam().setError, nullptr, {}, {}};
+        for (const auto& [name, outside] : GetParam().links) {
+            WriteFile(dir + "\\" + outside, "the user's");
+            ASSERT_TRUE(CreateHardLinkA((dir + "\\" + name).c_str(), (dir + "\\" + outside).c_str(), nullptr)) << name;
+        }
+        g_system = System{GetParam().descriptors, nullptr, {}, {}, {}};
     }
     void TearDown() override { RemoveTree(dir); }
 
     std::string dir, root;
 };
 
-TEST_P(ProtectedRoot, IsMadeOrTakenForAdministratorsOnly) {
+TEST_P(ProtectedRoot, IsMadeForAdministratorsOnlyOrUsedOnlyWhenItIsSoAlready) {
     const RootCase& c = GetParam();
-    bool taken = false;
+    bool used = false;
     {
         ImportSwap create(g_ntCreateFileSlot, reinterpret_cast<void*>(&RecordedCreateFile));
         ImportSwap get(g_getSecuritySlot, reinterpret_cast<void*>(&AnsweredGetSecurityInfo));
         ImportSwap set(g_setSecuritySlot, reinterpret_cast<void*>(&RecordedSetSecurityInfo));
+        ImportSwap setNamed(g_setNamedSecuritySlot, reinterpret_cast<void*>(&RecordedSetNamedSecurityInfo));
+        ImportSwap adjust(g_adjustPrivilegesSlot, reinterpret_cast<void*>(&RecordedAdjustPrivileges));
         g_system.realCreate = reinterpret_cast<NtCreateFileFn>(create.real());
-        taken = static_cast<bool>(adminonly::HoldRoot(root));
+        used = static_cast<bool>(adminonly::HoldRoot(root));
     }
-    EXPECT_EQ(c.made, g_system.made);
-    EXPECT_EQ(c.sets, g_system.sets);
-    EXPECT_EQ(c.taken, taken);
-    EXPECT_EQ(c.taken ? Texts{} : Texts{FolderWritable(dir + "\\Quenvik")}, BoxTexts());
+    EXPECT_EQ(c.used, used);
+    EXPECT_EQ(Texts{}, g_system.sets) << "an owner, a DACL or a privilege was set";
+    EXPECT_FALSE(TakeOwnershipEnabled());
+    EXPECT_EQ(used ? Texts{} : Texts{FolderWritable(dir + "\\Quenvik")}, BoxTexts());
+    if (c.there.empty()) {
+        EXPECT_EQ(Texts{std::string("Quenvik ") + kMadeWith}, g_system.made);
+        return;
+    }
+    EXPECT_EQ(Texts{}, g_system.made);
+    if (used) {
+        // Every object there was read, to the deepest.
+        for (const std::string& item : c.there) {
+            const std::string object = item.back() == '\\' ? item.substr(0, item.size() - 1) : item;
+            EXPECT_NE(g_system.asked.end(), std::find(g_system.asked.begin(), g_system.asked.end(), object)) << object;
+        }
+    } else {
+        // The check ends at the first object that refuses the root.
+        ASSERT_FALSE(g_system.asked.empty());
+        EXPECT_EQ(c.refusedAt, g_system.asked.back());
+    }
 }
 
-const std::string kRepaired = std::string(" ") + kOnlyAdministrators;
-const std::string kUserOwned = std::string("O:") + kUser + "D:(A;OICI;FA;;;" + kUser + ")(A;OICI;FA;;;SY)";
+const Texts kInstalled = {"Quenvik\\",      "Quenvik\\Pimlo\\", "Quenvik\\Pimlo\\Pimlo.exe", "Quenvik\\Pimlo\\Pimlo.ico",
+                          "Quenvik\\Zig2\\", "Quenvik\\UNINST.EXE"};
+const std::string kUserOwned = std::string("O:") + kUser + kCleanDacl;
+
+Texts With(Texts items, const Texts& more) {
+    items.insert(items.end(), more.begin(), more.end());
+    return items;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     AdminOnly, ProtectedRoot,
     testing::Values(
-        RootCase{"ANewRootIsMadeInOneStepWithItsOwnDacl", {}, {}, ERROR_SUCCESS,
-                 {std::string("Quenvik ") + kOnlyAdministrators}, {}, true},
-        RootCase{"AnExistingRootOfAdministratorsIsTakenAsItIs",
-                 {"Quenvik\\", "Quenvik\\Pimlo\\", "Quenvik\\Pimlo\\Pimlo.exe", "Quenvik\\UNINST.EXE"}, {}, ERROR_SUCCESS,
-                 {}, {}, true},
-        RootCase{"AnExistingRootOwnedByAUserIsGivenToAdministratorsFirst", {"Quenvik\\"}, {{"Quenvik", kUserOwned}},
-                 ERROR_SUCCESS, {}, {std::string("Quenvik owner ") + kAdministrators, "Quenvik" + kRepaired}, true},
+        RootCase{"ANewRootIsMadeInOneStepWithItsOwnerAndDacl", {}, {}, {}, true, ""},
+        RootCase{"AnExistingRootOfAdministratorsIsUsedAsItIs",
+                 With(kInstalled, {"Quenvik\\Pimlo\\saves\\", "Quenvik\\Pimlo\\saves\\2024\\",
+                                   "Quenvik\\Pimlo\\saves\\2024\\slot1.sav"}),
+                 {}, {}, true, ""},
+        // Ours all: the creator owner's full control becomes Administrators' in what they make;
+        // what denies is no right; reading is not writing.
+        RootCase{"AnExistingRootWhoseAcesGiveOthersNoWritingIsUsed", kInstalled, {},
+                 {{"Quenvik", "O:SYD:P(A;OICIIO;FA;;;CO)(A;OICI;FA;;;BA)(D;;FA;;;WD)(A;OICI;GRGX;;;WD)"},
+                  {"Quenvik\\Zig2", "O:BAD:"}},
+                 true, ""},
+        RootCase{"ARootOwnedByAUserWithACleanDaclIsRefused", kInstalled, {}, {{"Quenvik", kUserOwned}}, false,
+                 "Quenvik"},
         // The drive's root gives authenticated users the right to change what is made in it.
-        RootCase{"ARootOfAdministratorsThatUsersMayChangeGetsItsOwnDacl", {"Quenvik\\"},
-                 {{"Quenvik", "O:BAD:AI(A;OICIID;FA;;;BA)(A;OICIID;FA;;;SY)(A;OICIID;0x1301bf;;;AU)"}}, ERROR_SUCCESS,
-                 {}, {std::string("Quenvik owner ") + kAdministrators, "Quenvik" + kRepaired}, true},
-        RootCase{"ATitleFolderOwnedByAUserIsGivenToAdministrators",
-                 {"Quenvik\\", "Quenvik\\Pimlo\\", "Quenvik\\Pimlo\\Pimlo.exe", "Quenvik\\Zig2\\"},
-                 {{"Quenvik\\Pimlo", kUserOwned}}, ERROR_SUCCESS, {},
-                 {std::string("Quenvik\\Pimlo owner ") + kAdministrators, "Quenvik\\Pimlo" + kRepaired}, true},
-        RootCase{"ARemoverThatEveryoneMayWriteIsGivenItsDacl", {"Quenvik\\", "Quenvik\\UNINST.EXE"},
-                 {{"Quenvik\\UNINST.EXE", "O:BAD:(A;;FA;;;BA)(A;;FA;;;WD)"}}, ERROR_SUCCESS, {},
-                 {std::string("Quenvik\\UNINST.EXE owner ") + kAdministrators, "Quenvik\\UNINST.EXE" + kRepaired}, true},
-        RootCase{"ARootWhoseRepairFailsIsNotUsedAndToldOnce", {"Quenvik\\"}, {{"Quenvik", kUserOwned}},
-                 ERROR_ACCESS_DENIED, {}, {std::string("Quenvik owner ") + kAdministrators}, false},
-        RootCase{"ATitleFolderWhoseRepairFailsLeavesTheWholeRootUnused",
-                 {"Quenvik\\", "Quenvik\\Nessa\\"}, {{"Quenvik\\Nessa", kUserOwned}}, ERROR_ACCESS_DENIED, {},
-                 {std::string("Quenvik\\Nessa owner ") + kAdministrators}, false}),
+        RootCase{"ARootThatAuthenticatedUsersMayChangeIsRefused", {"Quenvik\\"}, {},
+                 {{"Quenvik", "O:BAD:AI(A;OICIID;FA;;;BA)(A;OICIID;FA;;;SY)(A;OICIID;0x1301bf;;;AU)"}}, false,
+                 "Quenvik"},
+        RootCase{"ARootThatGivesUsersWritingInWhatIsMadeInsideIsRefused", {"Quenvik\\"}, {},
+                 {{"Quenvik", "O:BAD:P(A;OICI;FA;;;BA)(A;OICIIO;0x1301bf;;;BU)"}}, false, "Quenvik"},
+        // GetSecurityInfo answers no DACL for a NULL one, which grants everyone everything.
+        RootCase{"ARootWithNoDaclIsRefused", {"Quenvik\\"}, {}, {{"Quenvik", "O:BA"}}, false, "Quenvik"},
+        RootCase{"AUsersFileDeepInATitleFolderIsRefused",
+                 With(kInstalled, {"Quenvik\\Pimlo\\saves\\", "Quenvik\\Pimlo\\saves\\2024\\",
+                                   "Quenvik\\Pimlo\\saves\\2024\\version.dll"}),
+                 {}, {{"Quenvik\\Pimlo\\saves\\2024\\version.dll", kUserOwned}}, false,
+                 "Quenvik\\Pimlo\\saves\\2024\\version.dll"},
+        RootCase{"ARemoverThatUsersMayWriteIsRefused", kInstalled, {},
+                 {{"Quenvik\\UNINST.EXE", "O:BAD:(A;;FA;;;BA)(A;;0x1301bf;;;BU)"}}, false, "Quenvik\\UNINST.EXE"},
+        RootCase{"AProgramEveryoneMayWriteByAGenericRightIsRefused", kInstalled, {},
+                 {{"Quenvik\\Pimlo\\Pimlo.exe", "O:BAD:(A;;FA;;;BA)(A;;GW;;;WD)"}}, false, "Quenvik\\Pimlo\\Pimlo.exe"},
+        // Its other name may lie anywhere, and be the user's to change.
+        RootCase{"AHardLinkedFileIsRefused", {"Quenvik\\", "Quenvik\\Nessa\\"},
+                 {{"Quenvik\\Nessa\\Nessa.exe", "outside.exe"}}, {}, false, "Quenvik\\Nessa\\Nessa.exe"}),
     [](const testing::TestParamInfo<RootCase>& info) { return std::string(info.param.name); });
 }  // namespace

@@ -15,7 +15,7 @@
 #include "tests/support/TestSupport.h"
 
 struct Link {
-    std::string target, description, arguments, icon;
+    std::string target, workingDirectory, description, arguments, icon;
     int iconIndex = -1;
 };
 
@@ -28,11 +28,13 @@ inline bool LoadLink(const std::string& path, Link* out) {
     ComPtr<IPersistFile> file;
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.put_void()))) return false;
     wchar_t wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    if (FAILED(file->Load(wide, STGM_READ))) return false;
+    if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) || FAILED(file->Load(wide, STGM_READ)))
+        return false;
     char buffer[1024];
     link->GetPath(buffer, sizeof buffer, nullptr, SLGP_RAWPATH);
     out->target = buffer;
+    link->GetWorkingDirectory(buffer, sizeof buffer);
+    out->workingDirectory = buffer;
     link->GetDescription(buffer, sizeof buffer);
     out->description = buffer;
     link->GetArguments(buffer, sizeof buffer);

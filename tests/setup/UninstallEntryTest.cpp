@@ -92,7 +92,7 @@ TEST_F(EntryVersion, IsTheProgramsFixedFileVersionOrNone) {
         CreateDirectoryA(install.c_str(), nullptr);
         CreateDirectoryA((install + c.folder).c_str(), nullptr);
         WriteFile(install + c.folder + "\\" + c.folder + ".exe", c.program ? ReadFile(c.program) : "program");
-        ASSERT_EQ(ERROR_SUCCESS, uninstall::WriteEntry(c.folder, install, c.folder, "", false)) << c.folder;
+        ASSERT_EQ(ERROR_SUCCESS, uninstall::WriteEntry(c.folder, install, c.folder, "", FileDigest(), nullptr)) << c.folder;
     }
     for (const auto& c : cases) {
         EXPECT_EQ(c.folder, EntryValue(c.folder, "DisplayName"));

@@ -13,6 +13,17 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string ReadFile(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string content;
+    char buffer[65536];
+    DWORD n = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) content.append(buffer, n);
+    CloseHandle(file);
+    return content;
+}
+
 void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
@@ -179,6 +190,27 @@ bool MoveOnHost(const std::string& from, const std::string& to) {
 
 bool SwapForHostLink(const std::string& folder, const std::string& movedTo, const std::string& target) {
     return MoveOnHost(folder, movedTo) && MakeHostLink(folder, target);
+}
+
+std::vector<std::string> HostNames(const std::wstring& folder) {
+    const std::string listing = TempFolder() + "host-names";
+    const std::wstring from = UnixName(folder), to = UnixName(Wide(listing));
+    if (from.empty() || to.empty()) return {};
+    DeleteFileA(listing.c_str());
+    // Quoted for the shell inside the command line; written whole under another name first, so
+    // that it is read only once it is complete.
+    auto shell = [](const std::wstring& unix) { return L"\\\"" + unix + L"\\\""; };
+    if (!StartOnHost(L"/bin/sh -c \"ls -1A " + shell(from) + L" > " + shell(to + L".part") + L" && mv " +
+                     shell(to + L".part") + L" " + shell(to) + L"\"") ||
+        !WaitFor([&] { return Exists(listing); }))
+        return {};
+    std::vector<std::string> names;
+    std::string content = ReadFile(listing);
+    DeleteFileA(listing.c_str());
+    for (std::size_t at = 0, end; (end = content.find('\n', at)) != std::string::npos; at = end + 1)
+        names.push_back(content.substr(at, end - at));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool RemoveHostLink(const std::string& link) { return RemoveHostLink(Wide(link)); }

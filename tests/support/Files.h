@@ -9,6 +9,8 @@
 
 bool Exists(const std::string& path);
 std::string ReadFile(const std::string& path);
+// The same by a wide path, for a name the code page cannot write.
+std::string ReadFile(const std::wstring& path);
 void WriteFile(const std::string& path, const std::string& content);
 void RemoveTree(const std::string& path);
 // The same for a full path with a drive that the code page may not be able to write.
@@ -23,6 +25,9 @@ std::string TempFolder();  // with its trailing separator
 // Starts a program of the host by its path, as Wine can; it gives no handle to wait on, so the
 // caller polls for what it does.
 bool StartOnHost(std::string commandLine);
+// The names in `folder` as the host lists them, in UTF-8 and sorted, whatever Wine makes of them;
+// empty when the host gave no listing.
+std::vector<std::string> HostNames(const std::wstring& folder);
 
 // A link made from the Linux side, as a hostile user of the machine could: `link` (a path of the
 // machine under test, which must not exist) becomes a Unix symbolic link to the existing `target`.

@@ -37,7 +37,7 @@ inline std::vector<std::string> TitleFolders() {
 // title not written out there, a text no program shows, with the test failed.
 inline std::string TitleName(const std::string& folder) {
     for (const TitleText& t : kTitleNames)
-        if (folder == t.folder) return t.name;
+        if (folder == t.folder) return InCodePage(t.name);
     if (folder == kDemo.folder) return kDemoName;
     ADD_FAILURE() << "tests/support/Texts.h writes out no name for \"" << folder << "\"";
     return "<no name for " + folder + ">";

@@ -1,5 +1,6 @@
 // A stand-in for a title on the sample medium. It shows its own name in a window and adds one
-// line to %TEMP%\sample-titles.log: its path, its command line and the show command it got.
+// line to %TEMP%\sample-titles.log: its path, its command line, the folder it was started in and
+// the show command it got.
 
 #include <windows.h>
 
@@ -32,8 +33,11 @@ void Record(const char* module, int show) {
     const DWORD n = GetTempPathA(MAX_PATH, dir);
     if (n == 0 || n >= MAX_PATH) return;
     const std::string log = std::string(dir) + "sample-titles.log";
+    char folder[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+    if (length == 0 || length >= MAX_PATH) folder[0] = '\0';
     if (FILE* f = std::fopen(log.c_str(), "a")) {
-        std::fprintf(f, "%s|%s|%s|%d\n", g_name, module, GetCommandLineA(), show);
+        std::fprintf(f, "%s|%s|%s|%s|%d\n", g_name, module, GetCommandLineA(), folder, show);
         std::fclose(f);
     }
 }
