@@ -113,6 +113,8 @@ TEST_F(SourceFolder, AFolderOutsideTheWesternCodePageIsReadByItsOwnName) {
         std::string bytes = ReadFile(program);
         ASSERT_FALSE(bytes.empty()) << f;
         bytes += "from a download";
+        // Copied from a disc, it is read-only, as on Windows.
+        SetFileAttributesW(program.c_str(), FILE_ATTRIBUTE_NORMAL);
         HANDLE file = CreateFileW(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         DWORD written = 0;
         ASSERT_TRUE(file != INVALID_HANDLE_VALUE && ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()),
