@@ -215,7 +215,11 @@ TitleRemoval::Opened TitleRemoval::OpenFolder(const HeldFolder& parent, const ch
 }
 
 bool TitleRemoval::Refused(Opened why, const std::string& folder) {
-    m_refusal = why == Opened::Denied ? kDenied : kInUse;
+    return Refused(why == Opened::Denied ? kDenied : kInUse, folder);
+}
+
+bool TitleRemoval::Refused(RemoverExit code, const std::string& folder) {
+    m_refusal = code;
     m_refusedFolder = WithoutTrailingSeparator(folder);
     return false;
 }
@@ -258,6 +262,8 @@ bool TitleRemoval::HoldFolder(const HeldFolder& parent, const char* name, const 
     const Opened opened = OpenFolder(parent, name, kDeleting, out);
     switch (opened) {
     case Opened::NotAsNamed:
+        // Under the install root that is no folder of the user's: what the entry names may be elsewhere.
+        if (&parent == &m_root) return Refused(kNotOurFolder, path);
         Keep(path);
         return true;
     case Opened::NotAFile:
@@ -296,13 +302,16 @@ RemoverExit TitleRemoval::RemoveFiles() {
     const std::vector<std::string> leftovers = Leftovers(folder, "~???.tmp", &IsCopyName);
     // The install root is a level below the folder it is in, which is taken as it is.
     std::string rootName;
-    const Opened root = OpenFolder(HeldFolder::BaseOf(m_installRoot, &rootName), rootName.c_str(),
-                                   HeldFolder::kHoldAccess, &m_root);
-    // A folder reached only through a link is named as the folder below it would be.
-    if (root == Opened::NotAsNamed || root == Opened::NotAFile) Keep(folder);
-    bool held = root == Opened::InUse || root == Opened::Denied ? Refused(root, m_installRoot) : true;
-    if (m_root) held = HoldFolder(m_root, m_title.folder, folder, &m_folder);
-    if (m_folder) {
+    const HeldFolder base = HeldFolder::BaseOf(m_installRoot, &rootName);
+    const Opened root = base ? OpenFolder(base, rootName.c_str(), HeldFolder::kHoldAccess, &m_root) : Opened::Missing;
+    // The remover runs from the install root: one that cannot be found or checked says nothing
+    // of what is left there, and one elsewhere may hold files that are not ours.
+    bool held = true;
+    if (root == Opened::Missing) held = Refused(kUnverifiable, m_installRoot);
+    if (root == Opened::NotAsNamed || root == Opened::NotAFile) held = Refused(kNotOurFolder, m_installRoot);
+    if (root == Opened::InUse || root == Opened::Denied) held = Refused(root, m_installRoot);
+    if (held && m_root) held = HoldFolder(m_root, m_title.folder, folder, &m_folder);
+    if (held && m_folder) {
         for (const std::string& name : leftovers) {
             FileHandle file;
             if (OpenForDeletion(m_folder, name.c_str(), &file) == ERROR_SUCCESS &&

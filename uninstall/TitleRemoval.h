@@ -22,7 +22,9 @@ enum RemoverExit : int {
     kEntryKept = 5,     // the files are gone but the entry could not be taken off
     kNotInstallRoot = 6,  // the remover is not in the install root the entry records; nothing touched
     kBusy = 7,          // a setup or another remover is at work; nothing touched
+    kNotOurFolder = 8,  // a folder under the install root is not where its parent says; nothing changed
     kDenied = 9,        // one of its files or folders may not be deleted; nothing changed
+    kUnverifiable = 10,  // the install root's base cannot be opened or checked; nothing changed
 };
 
 class TitleRemoval {
@@ -35,7 +37,9 @@ public:
 
     // Marks the program, the icon and the shortcut for deletion all together, or none of them
     // when one cannot be: kInUse or kDenied then, with the folder of the one refused, and nothing
-    // changed. A file or folder that someone holds for a moment is waited for, up to 5 s in all.
+    // changed. A folder under the install root that is not where its parent says gives
+    // kNotOurFolder, an install root that cannot be found or checked kUnverifiable, and nothing
+    // changes either. A file or folder that someone holds for a moment is waited for, up to 5 s in all.
     // A file the user changed, anything else than a file at a file's name, and anything reached
     // through a link is left alone.
     RemoverExit RemoveFiles();
@@ -70,6 +74,7 @@ private:
     bool WaitAMoment();
     // Notes what refused the removal, in `folder` (with its trailing separator); false.
     bool Refused(Opened why, const std::string& folder);
+    bool Refused(RemoverExit code, const std::string& folder);
     // Holds the folder `name` in `parent` for deletion when it is there where `parent` says;
     // one that is not is kept, named by `path` (with its trailing separator). False when it is
     // there but cannot be held.

@@ -43,10 +43,12 @@ const CatalogueEntry* TitleByFolder(const std::string& folder) {
 }
 
 // Whether `root` is the install root `entry` records: the parent of its InstallLocation, which
-// ends in the title's folder.
+// ends in the title's folder, with or without a trailing separator.
 bool IsRecordedRoot(const std::string& root, const uninstall::Entry& entry, const char* folder) {
     const std::string ending = std::string("\\") + folder + "\\";
-    const std::string& location = entry.installLocation;
+    // Written by hand or by another tool, it may lack its trailing separator.
+    std::string location = entry.installLocation;
+    if (!location.empty() && location.back() != '\\') location += '\\';
     if (root.empty() || location.size() <= ending.size() ||
         lstrcmpiA(location.c_str() + location.size() - ending.size(), ending.c_str()) != 0)
         return false;
@@ -115,6 +117,12 @@ int CUninstallApp::Remove(const std::string& folder) {
         break;
     case kDenied:
         Tell(LoadResString(IDS_ACCESS_DENIED, {name, removal.RefusedFolder()}));
+        return refused;
+    case kNotOurFolder:
+        Tell(LoadResString(IDS_NOT_OUR_FOLDER, {name, removal.RefusedFolder()}));
+        return refused;
+    case kUnverifiable:
+        Tell(LoadResString(IDS_FOLDER_UNVERIFIABLE, {name, removal.RefusedFolder()}));
         return refused;
     default:
         Tell(LoadResString(IDS_TITLE_RUNNING, {name}));

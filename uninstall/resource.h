@@ -15,6 +15,8 @@
 #define IDS_BUSY 209
 #define IDS_NO_ARGUMENT 210
 #define IDS_ACCESS_DENIED 211
+#define IDS_NOT_OUR_FOLDER 212
+#define IDS_FOLDER_UNVERIFIABLE 213
 
 // Icons: new ones from 1 to 99; the program's own is the first
 #define IDI_REMOVER 1

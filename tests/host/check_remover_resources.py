@@ -27,6 +27,8 @@ STRINGS = {
     209: "Une installation ou une suppression est déjà en cours. Recommencez lorsqu'elle sera terminée.",
     210: "Pour supprimer un titre, utilisez la liste des programmes installés de Windows.",
     211: "Impossible de supprimer %s : l'accès à %s est refusé.",
+    212: "Impossible de supprimer %s : le dossier %s n'est pas celui que l'installation a créé.",
+    213: "Impossible de supprimer %s : le dossier %s est introuvable ou ne peut pas être vérifié.",
 }
 STRINGS.update({e.ids["name"]: e.display_name for e in ENTRIES if e.is_title})
 

@@ -162,3 +162,18 @@ TEST_F(InstalledTitle, TakesTheUnfinishedCopiesAlong) {
     EXPECT_EQ(std::vector<std::string>{"~1a2.tmp.txt"}, ListFolder(install + "Pimlo"));
 }
 }  // namespace
+
+// An install root that cannot be found, in a base that is there or one that is not, says nothing
+// of what is left of the title: nothing is touched, and the root is named.
+TEST_F(InstalledTitle, AnInstallRootThatCannotBeFoundChangesNothing) {
+    const std::string base = install.substr(0, install.find_last_of('\\', install.size() - 2) + 1);
+    for (const std::string& root : {base + "NoSuchRoot\\", std::string("C:\\no-such-base\\Quenvik\\")}) {
+        SCOPED_TRACE(root);
+        uninstall::Entry entry;
+        ASSERT_TRUE(uninstall::ReadEntry("Pimlo", &entry));
+        TitleRemoval removal(root, Pimlo(), "Pimlo title", entry, programs);
+        EXPECT_EQ(kUnverifiable, removal.RemoveFiles());
+        EXPECT_EQ(root.substr(0, root.size() - 1), removal.RefusedFolder());
+        EXPECT_TRUE(AllThere());
+    }
+}
