@@ -91,16 +91,6 @@ bool Unchanged(HANDLE file, const uninstall::FileRecord& record) {
     return SameBytes(DigestOf(file), record.bytes);
 }
 
-// Whether `name` in `folder` is the open `file` itself.
-bool IsThere(const HeldFolder& folder, const char* name, HANDLE file) {
-    const FileHandle there =
-        folder.Open(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen, kFileOnly);
-    BY_HANDLE_FILE_INFORMATION a, b;
-    return there && GetFileInformationByHandle(there.get(), &a) && GetFileInformationByHandle(file, &b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
-}
-
 // A file of ours in `folder` (at `path`) with no one else's use: deleted as its handle closes,
 // else at the next start. Only a name the check has just held is given to the system for then.
 void DeleteNowOrAtNextStart(const HeldFolder& folder, const char* name, const std::string& path) {
@@ -368,14 +358,25 @@ bool TitleRemoval::RemoveFoldersAndEntry() {
     m_leftovers.clear();
     RemoveHeldFolder(m_folder, m_installRoot + m_title.folder + "\\");
     RemoveHeldFolder(m_menu, m_menuFolder);
+    // With the last title the remover and the root are due at the next start before the entry
+    // goes: a remover ended in between leaves the title listed or, after a restart, nothing.
+    if (IsLastTitle()) RemoveRootWhenLast();
     const LONG rc = uninstall::DeleteEntry(m_title.folder);
-    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+    if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) return true;
+    // The entry stays and names the remover: back under its name for a later try.
+    if (m_renamed && m_root.MoveHere(m_self.get(), paths::kRemoverFile, false)) m_renamed = false;
+    return false;
+}
+
+bool TitleRemoval::IsLastTitle() const {
+    uninstall::Entry other;
+    for (const CatalogueEntry& e : kCatalogue)
+        if (e.copyFiles && &e != &m_title && uninstall::ReadEntry(e.folder, &other)) return false;
+    return true;
 }
 
 void TitleRemoval::RemoveSharedWhenLast() {
-    uninstall::Entry other;
-    for (const CatalogueEntry& e : kCatalogue)
-        if (e.copyFiles && uninstall::ReadEntry(e.folder, &other)) return;
+    if (!IsLastTitle()) return;
 
     if (!m_menuFolder.empty()) {
         // The group is the menu folder's parent, "...\Quenvik\", a level below the Programs folder.
@@ -410,7 +411,9 @@ void TitleRemoval::RemoveSharedWhenLast() {
         for (const std::string& kept : m_kept) keptInside = keptInside || kept.compare(0, group.size(), group) == 0;
         if (groupHandle && !MarkForDeletion(groupHandle.get(), true) && !keptInside) Keep(group);
     }
+}
 
+void TitleRemoval::RemoveRootWhenLast() {
     // Only a folder of ours: the remover may have been copied somewhere else and started there.
     if (!m_root || !EndsWith(m_installRoot, std::string("\\") + paths::kMakerFolder + "\\")) return;
     for (const std::string& name : Leftovers(m_installRoot, "~???.tmp", &IsCopyName))
@@ -421,19 +424,23 @@ void TitleRemoval::RemoveSharedWhenLast() {
     // A running program cannot delete itself: the system deletes it, and then the emptied root,
     // at its next start. Renamed first, through its own handle, so that a setup run before then
     // puts a remover in place that the restart leaves alone; the rename stays in the held root.
-    FileHandle file(m_root.Open(paths::kRemoverFile, DELETE | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_DELETE, kOpen, kFileOnly));
+    FileHandle& file = m_self;
+    file = m_root.Open(paths::kRemoverFile, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_DELETE, kOpen,
+                       kFileOnly);
     if (!file) return;
     DWORD n = GetTickCount() ^ GetCurrentProcessId();
     for (int tries = 0; tries < 0x100; ++tries, ++n) {
         char name[16];
         wsprintfA(name, "UNI%04lX.TMP", n & 0xFFFF);
+        // Scheduled before the rename, so that no moment leaves the renamed copy unscheduled; a
+        // name already taken is an earlier remover's, due then too.
+        MoveFileExA((m_installRoot + name).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         if (!m_root.MoveHere(file.get(), name, false)) {
             if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) continue;
+            file.reset();
             return;  // kept under its name: scheduled so, it would take a later install's remover
         }
-        if (IsThere(m_root, name, file.get()))
-            MoveFileExA((m_installRoot + name).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        m_renamed = true;
         MoveFileExA(WithoutTrailingSeparator(m_installRoot).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         return;
     }

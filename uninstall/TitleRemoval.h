@@ -45,10 +45,10 @@ public:
     RemoverExit RemoveFiles();
     // The folder, without its trailing separator, that holds what was refused.
     const std::string& RefusedFolder() const { return m_refusedFolder; }
-    // The title's folder and menu folder when empty, then the entry; false when the entry stays.
+    // The title's folder and menu folder when empty, with the last title the install root's
+    // leftovers and the remover (RemoveRootWhenLast), then the entry; false when the entry stays.
     bool RemoveFoldersAndEntry();
-    // After the last title: the demo's shortcut, the group, what is left of unfinished copies and
-    // earlier removers, the remover and the install root.
+    // After the last title: the demo's shortcut and the group.
     void RemoveSharedWhenLast();
 
     // Each folder that keeps something the setup did not write or that the user changed, or that
@@ -84,6 +84,11 @@ private:
     // Marks every file held, all or none; false with the refusal noted.
     bool MarkAll();
     void Keep(const std::string& folder);
+    // Whether no other title has an entry.
+    bool IsLastTitle() const;
+    // What is left of unfinished copies and earlier removers in the install root, then the
+    // remover itself and the root, due at the next start when they cannot go now.
+    void RemoveRootWhenLast();
     void RemoveHeldFolder(HeldFolder& held, const std::string& folder);
 
     std::string m_installRoot;
@@ -96,6 +101,9 @@ private:
     HeldFolder m_root, m_group, m_folder, m_menu;
     std::vector<Held> m_files, m_leftovers;
     std::vector<std::string> m_kept;
+    // The remover itself once renamed to be deleted at the next start.
+    FileHandle m_self;
+    bool m_renamed = false;
     RemoverExit m_refusal = kRemoved;
     std::string m_refusedFolder;
     DWORD m_waitingSince = 0;

@@ -53,4 +53,23 @@ TEST_F(RemoverTruth, AnInstallLocationWithoutItsTrailingSeparatorIsOurs) {
     EXPECT_FALSE(HasEntry("Pimlo"));
     EXPECT_TRUE(ListIsTrue());
 }
+// The last title's entry that cannot be deleted (a key inside it): the remover stays under its
+// name for the later try that takes the entry off, and after the next start nothing of ours is left.
+TEST_F(RemoverTruth, TheLastTitlesEntryKeptKeepsTheRemoverForALaterTry) {
+    ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo"}));
+    HKEY stuck = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, (EntryKeyOf("Pimlo") + "\\Stuck").c_str(), 0, nullptr,
+                                             0, KEY_WRITE, nullptr, &stuck, nullptr));
+    RegCloseKey(stuck);
+    EXPECT_EQ(5, Quietly("Pimlo"));
+    EXPECT_TRUE(HasEntry("Pimlo"));
+    EXPECT_EQ(ReadFile("D:\\UNINST.EXE"), ReadFile(remover));
+
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_LOCAL_MACHINE, (EntryKeyOf("Pimlo") + "\\Stuck").c_str()));
+    EXPECT_EQ(0, Quietly("Pimlo"));
+    EXPECT_FALSE(HasEntry("Pimlo"));
+    ASSERT_EQ(0, Restart());
+    EXPECT_FALSE(Exists(root));
+    EXPECT_EQ(std::vector<std::string>{}, PendingRenames());
+}
 }  // namespace
