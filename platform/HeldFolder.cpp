@@ -10,24 +10,6 @@ namespace {
 // instantiation would add a third of the program's size.
 using WidePath = std::vector<wchar_t>;
 
-// UNICODE_STRING, OBJECT_ATTRIBUTES and IO_STATUS_BLOCK, which the headers give only with the
-// driver kit's.
-struct NtName {
-    USHORT bytes, maximumBytes;
-    const wchar_t* buffer;
-};
-struct NtObject {
-    ULONG size;
-    HANDLE root;
-    NtName* name;
-    ULONG attributes;
-    void* security;
-    void* qualityOfService;
-};
-struct NtStatusBlock {
-    LONG status;
-    ULONG_PTR information;
-};
 // FILE_RENAME_INFORMATION with room for a name.
 struct NtRename {
     BOOLEAN replace;

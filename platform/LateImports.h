@@ -28,3 +28,22 @@ __declspec(dllimport) LONG WINAPI NtSetInformationFile(HANDLE file, void* status
                                                        int informationClass);
 __declspec(dllimport) ULONG WINAPI RtlNtStatusToDosError(LONG status);
 }
+
+// UNICODE_STRING, OBJECT_ATTRIBUTES and IO_STATUS_BLOCK, the native calls' arguments, which the
+// headers give only with the driver kit's.
+struct NtName {
+    USHORT bytes, maximumBytes;
+    const wchar_t* buffer;
+};
+struct NtObject {
+    ULONG size;
+    HANDLE root;
+    NtName* name;
+    ULONG attributes;
+    void* security;
+    void* qualityOfService;
+};
+struct NtStatusBlock {
+    LONG status;
+    ULONG_PTR information;
+};

@@ -9,15 +9,6 @@
 namespace {
 using Texts = std::vector<std::string>;
 
-// Whether the list of installed programs shows the title: its entry with a remover to start.
-bool Listed(const std::string& folder) {
-    RegKey key;
-    const std::string path = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenvik.") + folder;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.put()) != ERROR_SUCCESS)
-        return false;
-    return RegQueryValueExA(key.get(), "UninstallString", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-}
-
 class LinkedFolders : public Scenario {
 protected:
     void SetUp() override {

@@ -1,4 +1,4 @@
-#include "tests/e2e/Scenario.h"
+#include "tests/e2e/RemoverScenario.h"
 
 #include <cstring>
 #include <functional>
@@ -10,64 +10,6 @@
 // medium, changes what a user or a program would, and takes one title off with the real
 // UNINST.EXE while the other stays installed.
 namespace {
-// A program of the prefix started with its own command line, ended if still running at the end.
-class Started {
-public:
-    explicit Started(std::string commandLine) {
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi = {};
-        if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, "C:\\", &si, &pi)) {
-            CloseHandle(pi.hThread);
-            m_process = pi.hProcess;
-            m_pid = pi.dwProcessId;
-        }
-    }
-    ~Started() {
-        if (!m_process) return;
-        if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) TerminateProcess(m_process, 99);
-        WaitForSingleObject(m_process, kTimeoutMs);
-        CloseHandle(m_process);
-    }
-    Started(const Started&) = delete;
-    Started& operator=(const Started&) = delete;
-
-    bool started() const { return m_process != nullptr; }
-    DWORD pid() const { return m_pid; }
-    // Its exit code once it has ended, or -1 after the timeout.
-    long Exit(DWORD timeoutMs = kTimeoutMs) const {
-        DWORD code = 0;
-        if (!m_process || WaitForSingleObject(m_process, timeoutMs) != WAIT_OBJECT_0) return -1;
-        GetExitCodeProcess(m_process, &code);
-        return static_cast<long>(code);
-    }
-
-private:
-    HANDLE m_process = nullptr;
-    DWORD m_pid = 0;
-};
-
-struct BoxSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK FindBoxOf(HWND w, LPARAM p) {
-    auto* search = reinterpret_cast<BoxSearch*>(p);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner != search->pid || !Shown(w) || !IsMessageBox(w)) return TRUE;
-    search->found = w;
-    return FALSE;
-}
-
-// A message box shown by the process `pid`; null while there is none.
-HWND BoxOf(DWORD pid) {
-    BoxSearch search = {pid, nullptr};
-    EnumWindows(&FindBoxOf, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 FILETIME TimeOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
@@ -88,72 +30,12 @@ FILETIME HourAfter(const FILETIME& t) {
     return {static_cast<DWORD>(later), static_cast<DWORD>(later >> 32)};
 }
 
-class RemovalRules : public Scenario {
+class RemovalRules : public RemoverScenario {
 protected:
-    void SetUp() override {
-        Scenario::SetUp();
-        root = kInstallRoot + "\\";
-    }
-
-    // A whole run of the setup from the medium D: with these titles ticked; the boxes it showed.
-    std::vector<std::string> Install(const std::vector<std::string>& folders) {
-        SetupProcess setup;
-        if (!Select(setup, folders)) return {"no selection: " + setup.Describe()};
-        HWND panel = nullptr;
-        std::vector<std::string> boxes = AnswerBoxesUntil(setup, Visible(IsPanel), &panel);
-        if (!panel) return {"no panel: " + setup.Describe()};
-        if (!QuitAndEnd(setup, panel)) boxes.push_back("did not end");
-        return boxes;
-    }
-
-    // Takes the title installed as `folder` off with the remover's boxes, Yes to its question;
-    // the texts of the boxes after the question, and its exit code in `code`.
-    std::vector<std::string> Remove(const std::string& folder, long* code) {
-        Started remover("\"" + root + "UNINST.EXE\" " + folder);
-        *code = -1;
-        if (!remover.started()) return {"the remover did not start"};
-        std::vector<std::string> told;
-        bool asked = false;
-        for (;;) {
-            HWND box = nullptr;
-            PollUntil([&] { return (box = BoxOf(remover.pid())) != nullptr || remover.Exit(0) != -1; });
-            if (!box) break;
-            const bool question = GetDlgItem(box, IDYES) != nullptr;
-            if (!question || asked) told.push_back(MessageBoxText(box));
-            asked = asked || question;
-            Click(box, question ? IDYES : IDOK);
-            PollUntil([&] { return !IsWindow(box); });
-        }
-        *code = remover.Exit();
-        return told;
-    }
-    long Quietly(const std::string& folder) {
-        Started remover("\"" + root + "UNINST.EXE\" /quiet " + folder);
-        return remover.Exit();
-    }
-
-    std::string Folder(const std::string& folder) const { return root + folder; }
-    std::string MenuFolder(const std::string& folder) const { return menu + "\\" + TitleName(folder); }
-    static bool HasEntry(const std::string& folder) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryKey(folder).c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) !=
-            ERROR_SUCCESS)
-            return false;
-        RegCloseKey(key);
-        return true;
-    }
-    static std::string EntryKey(const std::string& folder) {
-        return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenvik." + folder;
-    }
-    static std::string Removed(const std::string& folder) {
-        return TitleName(folder) + " a \xE9t\xE9 supprim\xE9 de votre ordinateur.";
-    }
     // The end box when the files in `kept` (folders with their trailing separators) stay.
     static std::string RemovedKeeping(const std::string& folder, const std::string& kept) {
-        return Removed(folder) + "\n\nLes fichiers que vous avez ajout\xE9s ou modifi\xE9s restent dans " + kept + ".";
+        return Removed(TitleName(folder)) + "\n\n" + FilesKept(kept);
     }
-
-    std::string root;
 };
 
 // A record as an earlier build wrote it, of the file as it is now: its size, then its time of
@@ -240,13 +122,13 @@ class ChangedFile : public RemovalRules, public testing::WithParamInterface<Reco
 TEST_P(ChangedFile, IsKeptAndNamedWhenItsBytesDifferOrCannotBeChecked) {
     ASSERT_EQ(std::vector<std::string>{}, Install({"Pimlo", "Nessa"}));
     const std::string program = Folder("Pimlo") + "\\Pimlo.exe", icon = Folder("Pimlo") + "\\Pimlo.ico";
-    GetParam().change(program, icon, EntryKey("Pimlo"));
+    GetParam().change(program, icon, EntryKeyOf("Pimlo"));
     const std::string programBytes = ReadFile(program), iconBytes = ReadFile(icon);
     const bool damaged = std::string(GetParam().name).rfind("BothRecords", 0) == 0;
 
     long code = -1;
-    const std::string told = GetParam().kept ? RemovedKeeping("Pimlo", Folder("Pimlo") + "\\") : Removed("Pimlo");
-    EXPECT_EQ(std::vector<std::string>{told}, Remove("Pimlo", &code));
+    const std::string told = GetParam().kept ? RemovedKeeping("Pimlo", Folder("Pimlo") + "\\") : Removed(TitleName("Pimlo"));
+    EXPECT_EQ((std::vector<std::string>{Question("Pimlo"), told}), Run("\"" + remover + "\" Pimlo", &code));
     EXPECT_EQ(0, code);
     if (GetParam().kept) {
         EXPECT_EQ(programBytes, ReadFile(program));
@@ -288,7 +170,8 @@ TEST_F(RemovalRules, AFolderAtOneOfOurFileNamesIsKeptAndNamed) {
         WriteFile(at + "\\notes.txt", "the user's notes");
 
         long code = -1;
-        EXPECT_EQ(std::vector<std::string>{RemovedKeeping("Nessa", c.folder())}, Remove("Nessa", &code));
+        EXPECT_EQ((std::vector<std::string>{Question("Nessa"), RemovedKeeping("Nessa", c.folder())}),
+                  Run("\"" + remover + "\" Nessa", &code));
         EXPECT_EQ(0, code);
         EXPECT_EQ("the user's notes", ReadFile(at + "\\notes.txt"));
         EXPECT_EQ(std::vector<std::string>{"notes.txt"}, ListFolder(at));
@@ -309,7 +192,7 @@ TEST_F(RemovalRules, AFileHeldForAMomentIsWaitedOut) {
     const char* const heldName = "Local\\RemovalRules.Held";
     KernelObject held(CreateEventA(nullptr, TRUE, FALSE, heldName));
     ASSERT_TRUE(held);
-    Started holder(std::string("\"") + HOLD_FILE + "\" \"" + program + "\" 3000 " + heldName);
+    Program holder(std::string("\"") + HOLD_FILE + "\" \"" + program + "\" 3000 " + heldName);
     ASSERT_TRUE(holder.started()) << HOLD_FILE;
     ASSERT_TRUE(PollUntil([&] { return WaitForSingleObject(held.get(), 0) == WAIT_OBJECT_0 || holder.Exit(0) != -1; }));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held.get(), 0)) << "the holder could not open " << program;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Handles.h"
 #include "res/resource.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/Registry.h"
@@ -27,6 +28,15 @@ inline ::testing::AssertionResult CentredOnScreen(HWND w) {
 
 // The program-files folder the system gives a 32-bit program: on 64-bit Windows (WoW64), the
 // one kept for 32-bit programs.
+// Whether the list of installed programs shows the title: its entry with a remover to start.
+inline bool Listed(const std::string& folder) {
+    RegKey key;
+    const std::string path = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenvik.") + folder;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.put()) != ERROR_SUCCESS)
+        return false;
+    return RegQueryValueExA(key.get(), "UninstallString", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
 inline std::string ProgramFilesFolder() {
     BOOL wow64 = FALSE;
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64 ? "C:\\Program Files (x86)" : "C:\\Program Files";

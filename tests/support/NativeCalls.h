@@ -17,28 +17,12 @@ using NtCreateFileFn = LONG(WINAPI*)(HANDLE* file, ACCESS_MASK access, void* att
 using NtSetInformationFileFn = LONG(WINAPI*)(HANDLE file, void* status, void* information, ULONG size,
                                              int informationClass);
 
-// OBJECT_ATTRIBUTES, FILE_RENAME_INFORMATION and IO_STATUS_BLOCK as the calls get them.
-struct NtName {
-    USHORT bytes, maximumBytes;
-    const wchar_t* buffer;
-};
-struct NtObject {
-    ULONG size;
-    HANDLE root;
-    NtName* name;
-    ULONG attributes;
-    void* security;
-    void* qualityOfService;
-};
+// FILE_RENAME_INFORMATION as the rename gets it.
 struct NtRename {
     BOOLEAN replace;
     HANDLE root;
     ULONG bytes;
     wchar_t name[1];
-};
-struct NtStatusBlock {
-    LONG status;
-    ULONG_PTR information;
 };
 
 constexpr ULONG kNtCreate = 2;           // FILE_CREATE
